@@ -1,0 +1,154 @@
+#include "FileStream.h"
+
+#include <climits>
+
+#include "CrtFile.h"
+#include "MemC.h"
+
+CFileStream::CFileStream() : file_(nullptr) {}
+
+CFileStream::~CFileStream() { Close(); }
+
+bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allocator*/) {
+    if (!name) {
+        return false;
+    }
+    if (file_) {
+        Close();
+    }
+    char modeString[8] = {};
+    int n = 0;
+    if (mode & OPEN_READ) {
+        modeString[n++] = 'r';
+        if (mode & OPEN_WRITE) {
+            modeString[n++] = '+';
+        }
+    } else if (mode & OPEN_WRITE) {
+        modeString[n++] = 'w';
+    }
+    if (mode & OPEN_APPEND) {
+        modeString[n++] = 'a';
+    }
+    modeString[n++] = (mode & OPEN_BINARY) ? 'b' : 't';
+    file_ = crt_fopen(name, modeString);
+    return file_ != nullptr;
+}
+
+unsigned CFileStream::Read(void* dst, unsigned count) {
+    if (!file_) {
+        return 0;
+    }
+    return static_cast<unsigned>(crt_fread(dst, 1, count, file_));
+}
+
+unsigned CFileStream::Write(const void* src, unsigned count) {
+    if (!file_) {
+        return 0;
+    }
+    return static_cast<unsigned>(crt_fwrite(src, 1, count, file_));
+}
+
+bool CFileStream::Close() {
+    if (!file_) {
+        return true;
+    }
+    // Buffered bytes reach the disk here, so a full disk shows up as a failed close.
+    bool written = crt_fclose(file_) == 0;
+    file_ = nullptr;
+    return written;
+}
+
+int CFileStream::Seek(int32_t offset, int origin) {
+    if (!file_) {
+        return 1;
+    }
+    return crt_fseek(file_, offset, origin);
+}
+
+int32_t CFileStream::Tell() {
+    if (!file_) {
+        return -1;
+    }
+    long pos = crt_ftell(file_);
+    return pos < 0 || pos > INT32_MAX ? -1 : static_cast<int32_t>(pos);
+}
+
+unsigned CFileStream::GetSize() {
+    if (!file_) {
+        return 0;
+    }
+    int32_t here = Tell();
+    if (here == -1) {
+        return 0;
+    }
+    if (Seek(0, 2) != 0) {
+        return 0;
+    }
+    int32_t size = Tell();
+    Seek(here, 0);
+    return size == -1 ? 0 : static_cast<unsigned>(size);
+}
+
+bool CFileStream::IsEof() { return !file_ || crt_feof(file_) != 0; }
+
+bool CFileStream::IsError() { return !file_ || crt_ferror(file_) != 0; }
+
+bool CFileStream::Flush() { return file_ && crt_fflush(file_) != CRT_EOF; }
+
+int CFileStream::GetChar() {
+    if (!file_) {
+        return -1;
+    }
+    return crt_fgetc(file_);
+}
+
+bool CFileStream::GetLine(char* buffer, unsigned size) {
+    if (!file_) {
+        return false;
+    }
+    int n = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+    return crt_fgets(buffer, n, file_) != nullptr;
+}
+
+bool CFileStream::PutChar(int c) { return file_ && crt_fputc(c, file_) != CRT_EOF; }
+
+bool CFileStream::PutString(const char* s) { return file_ && crt_fputs(s, file_) != CRT_EOF; }
+
+void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) {
+    if (!name) {
+        return nullptr;
+    }
+    if (!Open(name, OPEN_READ | OPEN_BINARY, nullptr)) {
+        return nullptr;
+    }
+    unsigned size = GetSize();
+    if (size == 0) {
+        return nullptr;
+    }
+    void* block = MemAllocBlock(size, allocator);
+    if (!block) {
+        return nullptr;
+    }
+    if (Read(block, size) < size) {
+        MemFreeBlock(block, allocator);
+        return nullptr;
+    }
+    Close();
+    if (outSize) {
+        *outSize = size;
+    }
+    return block;
+}
+
+bool CFileStream::SaveFile(const char* name, const void* data, unsigned count) {
+    if (!name || !data) {
+        return false;
+    }
+    if (!Open(name, OPEN_WRITE | OPEN_BINARY, nullptr)) {
+        return false;
+    }
+    if (Write(data, count) < count) {
+        return false;
+    }
+    return Close();
+}

@@ -1,0 +1,48 @@
+// A stream over one of the run time's buffered files.
+#pragma once
+
+#include "Stream.h"
+
+struct CRT_FILE;
+
+// Without OPEN_BINARY the file is in text mode: each line feed written is stored
+// as CR LF, and each CR LF read comes back as one line feed. On a closed stream
+// every operation fails without touching the run time: 0, false, -1 or 1 (Seek),
+// and IsEof and IsError answer true.
+class CFileStream : public CStream {
+public:
+    CFileStream();
+    ~CFileStream() override;
+
+    // Closes any open file first, even when the new one then fails to open. The
+    // allocator is not used. False for a null name (an open file stays open).
+    bool Open(const char* name, unsigned mode, CStreamAllocator* allocator) override;
+    unsigned Read(void* dst, unsigned count) override;
+    unsigned Write(const void* src, unsigned count) override;
+    // The file, if any, is closed. False only when its buffered bytes could not be
+    // written (a full disk, say).
+    bool Close() override;
+    int Seek(int32_t offset, int origin) override;
+    // -1 also when the offset does not fit in 32 bits.
+    int32_t Tell() override;
+    // Leaves the position where it was; 0 also for a file of 2 GiB or more.
+    unsigned GetSize() override;
+    bool IsEof() override;
+    bool IsError() override;
+    bool Flush() override;
+    int GetChar() override;
+    // At most size-1 bytes, stopping after a line feed, which stays in the buffer.
+    bool GetLine(char* buffer, unsigned size) override;
+    bool PutChar(int c) override;
+    // The string alone: no line end is added.
+    bool PutString(const char* s) override;
+    // Opens name in binary mode, reads it whole and closes it. On failure null;
+    // a file that opened stays open in this stream.
+    void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
+    // Creates or truncates name in binary mode, writes data and closes it. False
+    // when any of it failed; after a short write the file stays open in this stream.
+    bool SaveFile(const char* name, const void* data, unsigned count) override;
+
+private:
+    CRT_FILE* file_;
+};

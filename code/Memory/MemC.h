@@ -1,0 +1,89 @@
+// The memory stream, and the routines every stream allocates whole-file blocks with.
+#pragma once
+
+#include <string>
+
+#include "Stream.h"
+
+// Allocates n bytes for a whole-file block: through allocator when there is one
+// (tagged with this module's name and line), otherwise as a byte array. Null when
+// no memory is left.
+void* MemAllocBlock(unsigned n, CStreamAllocator* allocator);
+// Frees a block the way MemAllocBlock made it with the same allocator.
+void MemFreeBlock(void* block, CStreamAllocator* allocator);
+
+// A stream over one growable block of memory. Open can load it from a named file in
+// one read, and Close can save it back in one write (OPEN_SAVE_ON_CLOSE). Lines end
+// at CR LF or at a lone LF; PutString ends its line with CR LF. The at-end and
+// failed flags are sticky: only Reset (through Open or LoadFile) clears them.
+class CMemoryStream : public CStream {
+public:
+    CMemoryStream();
+    // Frees the block; does not Close, so nothing is saved.
+    ~CMemoryStream() override;
+
+    // Closes (and so maybe saves) the current block, then starts afresh. With
+    // OPEN_READ or OPEN_APPEND and a name, loads that file; false when it cannot be
+    // loaded (missing, unreadable, empty, or 2 GiB or more). OPEN_APPEND puts the
+    // position at the end of the loaded data. Writing alone always opens, empty.
+    bool Open(const char* name, unsigned mode, CStreamAllocator* allocator) override;
+    // Fewer bytes than asked when the data runs out, which sets at end. Without a
+    // block or when closed: 0, and failed is set.
+    unsigned Read(void* dst, unsigned count) override;
+    // Grows the block as needed; 0 when it cannot grow or the end would pass
+    // 2^32-1 bytes, the stream then unchanged.
+    unsigned Write(const void* src, unsigned count) override;
+    // True, and the block stays. With OPEN_SAVE_ON_CLOSE, the data is saved to the
+    // name given to Open, and the result is the save's. A second Close returns true
+    // and sets failed.
+    bool Close() override;
+    // Fails (1, failed set, position unchanged) without a block, when closed, for
+    // an unknown origin and for a place before the start or past the data.
+    int Seek(int32_t offset, int origin) override;
+    int32_t Tell() override;
+    unsigned GetSize() override;
+    bool IsEof() override;
+    bool IsError() override;
+    bool Flush() override;
+    int GetChar() override;
+    // Delivers the next line without its terminator (CR LF or LF; a lone CR is an
+    // ordinary byte). A line of at most size-1 bytes comes whole, its terminator
+    // consumed; a longer one comes in pieces of size-1 bytes, its terminator going
+    // with the last. False, with at end set, once the data is used up; false, with
+    // nothing written, for a null buffer or a size of 0.
+    bool GetLine(char* buffer, unsigned size) override;
+    bool PutChar(int c) override;
+    // Writes s, then CR LF; true when all of it was written.
+    bool PutString(const char* s) override;
+    // Makes the named file's bytes this stream's block (the stream is Reset first,
+    // and keeps the allocator for freeing the block). Null, the stream unchanged,
+    // when the file cannot be loaded.
+    void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
+    // Writes count bytes from data (the whole data when data is null and count is
+    // 0), cut to the end of the data, as the whole named file.
+    bool SaveFile(const char* name, const void* data, unsigned count) override;
+
+    // Back to the state of a new stream; the block is forgotten, not freed.
+    virtual void Reset();
+    // Frees the block; the other state stays.
+    virtual void FreeBuffer();
+    // Makes room for at least count bytes, keeping the data (capacities go 1024,
+    // 2048, ...). False when memory runs out, the stream then unchanged.
+    virtual bool Reserve(unsigned count);
+
+private:
+    unsigned Offset() const { return static_cast<unsigned>(position_ - start_); }
+    // Sets failed and returns false when there is no block or the stream is closed.
+    bool Usable();
+
+    CStreamAllocator* allocator_;
+    unsigned char* start_;
+    unsigned capacity_;
+    unsigned size_;
+    unsigned char* position_;
+    bool closed_;
+    bool atEnd_;
+    bool failed_;
+    unsigned mode_;
+    std::string name_;
+};

@@ -1,0 +1,281 @@
+#include "CrtFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+struct CRT_FILE {
+    FILE* fp;
+    bool text;
+};
+
+bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
+    if (!mode || !out) {
+        return false;
+    }
+    CrtOpenMode m;
+    switch (mode[0]) {
+        case 'r':  // read an existing file
+            m.read = true;
+            break;
+        case 'w':  // write a new or emptied file
+            m.write = m.create = m.truncate = true;
+            break;
+        case 'a':  // write at the end of a new or existing file
+            m.write = m.create = m.append = true;
+            break;
+        default:
+            return false;
+    }
+    bool plus = false;
+    bool textOrBinary = false;
+    for (const char* p = mode + 1; *p; ++p) {
+        if (*p == '+' && !plus) {  // read and write
+            plus = true;
+            m.read = m.write = true;
+        } else if ((*p == 't' || *p == 'b') && !textOrBinary) {
+            textOrBinary = true;
+            m.text = (*p == 't');
+        } else {
+            break;  // the run time reads no further
+        }
+    }
+    *out = m;
+    return true;
+}
+
+CRT_FILE* crt_fopen(const char* name, const char* mode) {
+    CrtOpenMode m;
+    if (!name || !crt_parse_mode(mode, &m)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = O_CLOEXEC | O_NOCTTY;
+    flags |= (m.read && m.write) ? O_RDWR : (m.write ? O_WRONLY : O_RDONLY);
+    if (m.create) flags |= O_CREAT;
+    if (m.truncate) flags |= O_TRUNC;
+    if (m.append) flags |= O_APPEND;
+    // Without O_NONBLOCK, opening a FIFO would wait for a process at its other end.
+    int fd = ::open(name, flags | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    const char* stdioMode = m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
+    FILE* fp = ::fdopen(fd, stdioMode);
+    if (!fp) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    CRT_FILE* f = new (std::nothrow) CRT_FILE{fp, m.text};
+    if (!f) {
+        std::fclose(fp);
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return f;
+}
+
+int crt_fclose(CRT_FILE* f) {
+    if (!f) {
+        return CRT_EOF;
+    }
+    int rc = std::fclose(f->fp);
+    delete f;
+    return rc == 0 ? 0 : CRT_EOF;
+}
+
+// One byte of a text-mode file: CR LF comes back as LF. Peeking past a final CR
+// must not leave the end indicator set before the caller has read past the end.
+static int TextGetc(FILE* fp) {
+    int c = getc_unlocked(fp);
+    if (c != '\r') {
+        return c;
+    }
+    int next = getc_unlocked(fp);
+    if (next == '\n') {
+        return '\n';
+    }
+    if (next != EOF) {
+        ungetc(next, fp);
+    } else if (!ferror_unlocked(fp)) {
+        clearerr_unlocked(fp);
+    }
+    return '\r';
+}
+
+size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
+    if (!f || size == 0 || count == 0) {
+        return 0;
+    }
+    if (count > SIZE_MAX / size) {
+        count = SIZE_MAX / size;
+    }
+    size_t total = size * count;
+    if (!f->text) {
+        return fread_unlocked(dst, size, count, f->fp);
+    }
+    // Read in bulk, then fold each CR LF into LF in place; only a CR that ends a
+    // chunk needs a look at the byte after it.
+    unsigned char* out = static_cast<unsigned char*>(dst);
+    size_t produced = 0;
+    while (produced < total) {
+        size_t want = total - produced;
+        size_t got = fread_unlocked(out + produced, 1, want, f->fp);
+        size_t end = produced + got;
+        bool endsInCr = got > 0 && out[end - 1] == '\r';
+        size_t j = produced;
+        for (size_t i = produced; i < end; ++i) {
+            if (out[i] == '\r' && i + 1 < end && out[i + 1] == '\n') {
+                continue;  // the CR of a CR LF pair: the LF follows
+            }
+            out[j++] = out[i];
+        }
+        if (endsInCr) {
+            int next = getc_unlocked(f->fp);
+            if (next == '\n') {
+                out[j - 1] = '\n';
+            } else if (next != EOF) {
+                ungetc(next, f->fp);
+            } else if (!ferror_unlocked(f->fp)) {
+                clearerr_unlocked(f->fp);
+                produced = j;
+                break;  // the file ends in a CR
+            }
+        }
+        produced = j;
+        if (got < want) {
+            break;
+        }
+    }
+    return produced / size;
+}
+
+size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
+    if (!f || size == 0 || count == 0) {
+        return 0;
+    }
+    if (count > SIZE_MAX / size) {
+        count = SIZE_MAX / size;
+    }
+    if (!f->text) {
+        return fwrite_unlocked(src, size, count, f->fp);
+    }
+    // Each run up to a line feed is written whole, then the line feed as CR LF.
+    const char* p = static_cast<const char*>(src);
+    size_t total = size * count;
+    size_t done = 0;
+    while (done < total) {
+        const void* lf = std::memchr(p + done, '\n', total - done);
+        size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : total - done;
+        size_t put = fwrite_unlocked(p + done, 1, run, f->fp);
+        done += put;
+        if (put < run || !lf) {
+            break;
+        }
+        if (fwrite_unlocked("\r\n", 1, 2, f->fp) < 2) {
+            break;
+        }
+        ++done;
+    }
+    return done / size;
+}
+
+int crt_fgetc(CRT_FILE* f) {
+    if (!f) {
+        return CRT_EOF;
+    }
+    int c = f->text ? TextGetc(f->fp) : getc_unlocked(f->fp);
+    return c == EOF ? CRT_EOF : c;
+}
+
+char* crt_fgets(char* buf, int n, CRT_FILE* f) {
+    if (!f || !buf || n <= 0) {
+        return nullptr;
+    }
+    if (!f->text) {
+        return fgets_unlocked(buf, n, f->fp);
+    }
+    int i = 0;
+    while (i < n - 1) {
+        int c = TextGetc(f->fp);
+        if (c == EOF) {
+            break;
+        }
+        buf[i++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (i == 0 && n > 1) {
+        return nullptr;
+    }
+    buf[i] = '\0';
+    return buf;
+}
+
+int crt_fputc(int c, CRT_FILE* f) {
+    if (!f) {
+        return CRT_EOF;
+    }
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (f->text && byte == '\n' && putc_unlocked('\r', f->fp) == EOF) {
+        return CRT_EOF;
+    }
+    return putc_unlocked(byte, f->fp) == EOF ? CRT_EOF : byte;
+}
+
+int crt_fputs(const char* s, CRT_FILE* f) {
+    if (!f || !s) {
+        return CRT_EOF;
+    }
+    size_t len = std::strlen(s);
+    return crt_fwrite(s, 1, len, f) == len ? 0 : CRT_EOF;
+}
+
+int crt_fseek(CRT_FILE* f, long offset, int origin) {
+    if (!f) {
+        return -1;
+    }
+    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) {
+        errno = EINVAL;
+        return -1;
+    }
+    return fseeko(f->fp, offset, kWhence[origin]) == 0 ? 0 : -1;
+}
+
+long crt_ftell(CRT_FILE* f) {
+    if (!f) {
+        return -1;
+    }
+    off_t pos = ftello(f->fp);
+    return pos < 0 || pos > LONG_MAX ? -1 : static_cast<long>(pos);
+}
+
+int crt_fflush(CRT_FILE* f) {
+    if (!f) {
+        return CRT_EOF;
+    }
+    return std::fflush(f->fp) == 0 ? 0 : CRT_EOF;
+}
+
+int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
+
+int crt_ferror(CRT_FILE* f) { return f ? ferror_unlocked(f->fp) : 1; }

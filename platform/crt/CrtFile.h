@@ -1,0 +1,69 @@
+// The C run time's buffered files, as the streams expect them.
+//
+// Linux's stdio stores bytes as they are and reads mode strings its own way.
+// These functions give the streams the run time they were written for: mode
+// strings read letter by letter ("r", "w" or "a", then "+", "t", "b"), and a text
+// mode that stores each line feed as CR LF and delivers each CR LF read as one
+// line feed. This is the one place in the project that knows how line ends are
+// stored on disk. Every call is buffered: no system call per byte.
+#pragma once
+
+#include <cstddef>
+
+// An open file. Made by crt_fopen, ended by crt_fclose.
+struct CRT_FILE;
+
+constexpr int CRT_EOF = -1;
+constexpr int CRT_SEEK_SET = 0;
+constexpr int CRT_SEEK_CUR = 1;
+constexpr int CRT_SEEK_END = 2;
+
+// What a mode string asks for, as the run time reads it.
+struct CrtOpenMode {
+    bool read = false;      // reading allowed
+    bool write = false;     // writing allowed
+    bool create = false;    // the file is created when missing
+    bool truncate = false;  // an existing file is emptied
+    bool append = false;    // every write goes to the end
+    bool text = true;       // line feeds stored as CR LF
+};
+
+// Reads a mode string. False when its first letter is not r, w or a. After the
+// first letter, "+", "t" and "b" are taken until any other letter, or a repeated
+// one, ends the reading; without "t" or "b", text mode applies.
+bool crt_parse_mode(const char* mode, CrtOpenMode* out);
+
+// Opens a file; null when the mode string is refused or the file cannot be opened
+// (errno tells why). A folder never opens, and opening never waits for a FIFO's
+// other end.
+CRT_FILE* crt_fopen(const char* name, const char* mode);
+// Closes the file and frees its handle; 0 on success, CRT_EOF when buffered data
+// could not be written.
+int crt_fclose(CRT_FILE* f);
+
+// Reads up to count items of size bytes; returns the number of whole items read.
+size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f);
+// Writes count items of size bytes; returns the number of whole items written,
+// counted in the caller's bytes (a line feed stored as CR LF counts once).
+size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f);
+
+// Next byte as 0 to 255, or CRT_EOF at the end or on an error.
+int crt_fgetc(CRT_FILE* f);
+// Reads at most n-1 bytes, stopping after a line feed (which is kept), and ends
+// them with a NUL. Null when nothing was read.
+char* crt_fgets(char* buf, int n, CRT_FILE* f);
+// Writes the low byte of c; returns that byte, or CRT_EOF on failure.
+int crt_fputc(int c, CRT_FILE* f);
+// Writes s without its NUL; non-negative on success, CRT_EOF on failure.
+int crt_fputs(const char* s, CRT_FILE* f);
+
+// Moves to a byte offset from the start, the current place or the end; 0 on
+// success, non-zero on failure.
+int crt_fseek(CRT_FILE* f, long offset, int origin);
+// The byte offset in the file, or -1 on failure.
+long crt_ftell(CRT_FILE* f);
+// Writes out buffered data; 0 on success, CRT_EOF on failure.
+int crt_fflush(CRT_FILE* f);
+// The end-of-file and error indicators: non-zero when set.
+int crt_feof(CRT_FILE* f);
+int crt_ferror(CRT_FILE* f);

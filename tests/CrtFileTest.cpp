@@ -1,0 +1,185 @@
+#include "CrtFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestFiles.h"
+
+namespace {
+
+struct ModeCase {
+    const char* mode;
+    bool ok, read, write, create, truncate, append, text;
+};
+
+// How each mode string the streams can build is read, and a few that show where
+// the reading stops.
+TEST(CrtFile, ModeStringsAreReadLetterByLetter) {
+    const ModeCase cases[] = {
+        {"t", false, false, false, false, false, false, false},
+        {"b", false, false, false, false, false, false, false},
+        {"", false, false, false, false, false, false, false},
+        {"x", false, false, false, false, false, false, false},
+        {"rt", true, true, false, false, false, false, true},
+        {"wt", true, false, true, true, true, false, true},
+        {"r+t", true, true, true, false, false, false, true},
+        {"at", true, false, true, true, false, true, true},
+        {"rat", true, true, false, false, false, false, true},
+        {"wat", true, false, true, true, true, false, true},
+        {"r+at", true, true, true, false, false, false, true},
+        {"rb", true, true, false, false, false, false, false},
+        {"wb", true, false, true, true, true, false, false},
+        {"r+b", true, true, true, false, false, false, false},
+        {"ab", true, false, true, true, false, true, false},
+        {"rab", true, true, false, false, false, false, true},
+        {"wab", true, false, true, true, true, false, true},
+        {"r+ab", true, true, true, false, false, false, true},
+        {"r", true, true, false, false, false, false, true},
+        {"rbt", true, true, false, false, false, false, false},
+        {"r++", true, true, true, false, false, false, true},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CrtOpenMode m;
+        ASSERT_EQ(c.ok, crt_parse_mode(c.mode, &m));
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_EQ(c.read, m.read);
+        EXPECT_EQ(c.write, m.write);
+        EXPECT_EQ(c.create, m.create);
+        EXPECT_EQ(c.truncate, m.truncate);
+        EXPECT_EQ(c.append, m.append);
+        EXPECT_EQ(c.text, m.text);
+    }
+}
+
+// Every way of writing a line feed in text mode stores CR LF; the counts are of
+// the caller's bytes.
+TEST(CrtFile, TextModeStoresLineFeedsAsCrLf) {
+    TempDir dir;
+    std::string path = dir.File("t.txt");
+    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ('\n', crt_fputc('\n', f));
+    EXPECT_GE(crt_fputs("a\nb", f), 0);
+    EXPECT_EQ(5u, crt_fwrite("\n\r\nc\r", 1, 5, f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_EQ("\r\na\r\nb\r\n\r\r\nc\r", ReadBytes(path));
+}
+
+TEST(CrtFile, BinaryModeMovesBytesUnchanged) {
+    TempDir dir;
+    std::string path = dir.File("b.bin");
+    std::string bytes = "a\nb\r\nc\r";
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    CRT_FILE* f = crt_fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_EQ(bytes, ReadBytes(path));
+
+    f = crt_fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    std::string back(bytes.size() + 10, '\0');
+    EXPECT_EQ(bytes.size(), crt_fread(back.data(), 1, back.size(), f));
+    back.resize(bytes.size());
+    EXPECT_EQ(bytes, back);
+    EXPECT_NE(0, crt_feof(f));
+    crt_fclose(f);
+}
+
+// Reading in text mode folds CR LF into LF whatever the size of each read, also
+// when a CR LF pair straddles two reads; a lone CR stays.
+TEST(CrtFile, TextModeReadsCrLfAsLineFeed) {
+    TempDir dir;
+    std::string path = dir.File("t.txt");
+    const std::string disk = "ab\r\n\r\n\rx\r\r\ny\r\nzz\r";
+    const std::string want = "ab\n\n\rx\r\ny\nzz\r";
+    ASSERT_TRUE(WriteBytes(path, disk));
+    for (size_t chunk = 1; chunk <= disk.size() + 1; ++chunk) {
+        SCOPED_TRACE(chunk);
+        CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+        ASSERT_NE(nullptr, f);
+        std::string got;
+        std::string buf(chunk, '\0');
+        size_t n;
+        while ((n = crt_fread(buf.data(), 1, chunk, f)) > 0) {
+            got.append(buf, 0, n);
+        }
+        EXPECT_EQ(want, got);
+        EXPECT_NE(0, crt_feof(f));
+        crt_fclose(f);
+    }
+
+    CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    std::string got;
+    for (int c; (c = crt_fgetc(f)) != CRT_EOF;) got += static_cast<char>(c);
+    EXPECT_EQ(want, got);
+    crt_fclose(f);
+
+    f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    char line[4];
+    std::string lines;
+    while (crt_fgets(line, sizeof line, f)) lines += std::string(line) + "|";
+    EXPECT_EQ("ab\n|\n|\rx\r|\n|y\n|zz\r|", lines);
+    crt_fclose(f);
+}
+
+// A final CR is delivered as it is, and the end indicator is set only by a read
+// past the end, as with any other last byte.
+TEST(CrtFile, FinalCrLeavesEndUnsetUntilReadPast) {
+    TempDir dir;
+    std::string path = dir.File("cr.txt");
+    ASSERT_TRUE(WriteBytes(path, "a\r"));
+    CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    char buf[2];
+    EXPECT_EQ(2u, crt_fread(buf, 1, 2, f));
+    EXPECT_EQ('\r', buf[1]);
+    EXPECT_EQ(0, crt_feof(f));
+    EXPECT_EQ(CRT_EOF, crt_fgetc(f));
+    EXPECT_NE(0, crt_feof(f));
+    crt_fclose(f);
+}
+
+// Positions are byte offsets in the file, CR included.
+TEST(CrtFile, SeekAndTellCountStoredBytes) {
+    TempDir dir;
+    std::string path = dir.File("s.txt");
+    ASSERT_TRUE(WriteBytes(path, "a\r\nbc"));
+    CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ('a', crt_fgetc(f));
+    EXPECT_EQ('\n', crt_fgetc(f));
+    EXPECT_EQ(3, crt_ftell(f));
+    EXPECT_EQ(0, crt_fseek(f, -1, CRT_SEEK_END));
+    EXPECT_EQ('c', crt_fgetc(f));
+    EXPECT_EQ(0, crt_fseek(f, 1, CRT_SEEK_SET));
+    EXPECT_EQ(0, crt_fseek(f, 2, CRT_SEEK_CUR));
+    EXPECT_EQ('b', crt_fgetc(f));
+    EXPECT_NE(0, crt_fseek(f, -10, CRT_SEEK_SET));
+    EXPECT_NE(0, crt_fseek(f, 0, 7));
+    crt_fclose(f);
+}
+
+TEST(CrtFile, FoldersAndMissingFilesDoNotOpen) {
+    TempDir dir;
+    EXPECT_EQ(nullptr, crt_fopen(dir.path().c_str(), "rb"));
+    EXPECT_EQ(nullptr, crt_fopen(dir.File("missing").c_str(), "rb"));
+    EXPECT_EQ(nullptr, crt_fopen(dir.File("no/such/folder").c_str(), "wt"));
+    EXPECT_EQ(nullptr, crt_fopen(dir.File("x").c_str(), "q"));
+}
+
+// A write that cannot reach the disk is reported, at the latest when closing.
+TEST(CrtFile, FullDiskIsReported) {
+    CRT_FILE* f = crt_fopen("/dev/full", "wb");
+    ASSERT_NE(nullptr, f);
+    crt_fputs("hello", f);
+    EXPECT_EQ(CRT_EOF, crt_fclose(f));
+}
+
+}  // namespace
