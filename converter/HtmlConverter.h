@@ -1,0 +1,66 @@
+// Turns one source text into one highlighted HTML page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "FileStream.h"
+
+class CStream;
+
+// Call in this order: construct, BeginPage, ConvertAll, EndPage. The input stream
+// is borrowed: never opened or closed here. The page is written in text mode, so
+// each of its lines ends in CR LF.
+class CHtmlConverter {
+public:
+    explicit CHtmlConverter(CStream* input);
+    // Closes the page if it is still open.
+    virtual ~CHtmlConverter();
+
+    // Creates or truncates the page at path and writes its head. The head declares
+    // UTF-8 when what is left of the input is UTF-8 with at least one non-ASCII
+    // character, otherwise ISO-8859-1. When the page cannot be opened nothing is
+    // written, and every later write fails.
+    void BeginPage(const char* path);
+    // Converts every line the input delivers, each followed by a line feed.
+    void ConvertAll();
+    // Writes the page tail and closes the page.
+    void EndPage();
+    // True when opening the page, any write to it or closing it failed.
+    bool PageFailed() const { return pageFailed_; }
+
+    // Writes the markup of one line (NUL-terminated, of any length); no line end.
+    void ConvertLine(const char* line);
+    // Writes the pending word, in a keyword or number span when it is one.
+    void FlushToken();
+    // True when the pending word is a keyword.
+    bool IsKeyword();
+    // True when the pending word starts with a decimal digit or ".".
+    bool IsNumberToken();
+    // True for "0" to "9" only.
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+private:
+    static constexpr int32_t kTokenCapacity = 1024;
+
+    // Markup of our own: written as it is.
+    void Put(char c);
+    void Put(const char* markup);
+    // Source bytes: written with "&", "<" and ">" as entities.
+    void PutSource(char c);
+    void PutSource(const char* bytes, size_t length);
+    // Adds a byte to the pending word; a word that outgrows the buffer is written
+    // out as it goes (it is too long to be a keyword).
+    void AppendToken(char c);
+    void SpillToken();
+    bool InputIsUtf8();
+
+    CStream* input_;
+    CFileStream output_;
+    bool inBlockComment_;
+    char pending_[kTokenCapacity];
+    int32_t pendingLength_;
+    bool spilling_;       // part of the pending word is already written
+    bool spillIsNumber_;  // and its number span is open
+    bool pageFailed_;
+};

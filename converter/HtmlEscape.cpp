@@ -1,0 +1,3 @@
+#include "HtmlEscape.h"
+
+constexpr HtmlEntityTable kHtmlEntities;

@@ -1,0 +1,12 @@
+// The fixed text of a page around the code, each piece one line ending in "\n".
+#pragma once
+
+constexpr int kPageHeadLines = 11;
+constexpr int kPageTailLines = 6;
+// The head line that names the character set.
+constexpr int kPageCharsetLine = 2;
+
+extern const char* const kPageHead[kPageHeadLines];
+// Stands for kPageHead[kPageCharsetLine] when the source is UTF-8.
+extern const char* const kPageCharsetUtf8;
+extern const char* const kPageTail[kPageTailLines];
