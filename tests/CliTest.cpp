@@ -1,0 +1,131 @@
+// The buildhtml command, run as a user runs it.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "RunCommand.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kCli = BUILDHTML_CLI;
+
+CommandResult Cli(const std::vector<std::string>& args, const std::string& cwd = "") {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, cwd);
+}
+
+TEST(Cli, HelpAndVersion) {
+    for (const char* option : {"-h", "--help"}) {
+        CommandResult r = Cli({option});
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(0u, r.out.find("Usage: buildhtml [OPTION]... FILE...\n"));
+        EXPECT_NE(std::string::npos, r.out.find("--stylesheet"));
+        EXPECT_EQ("", r.err);
+    }
+    CommandResult r = Cli({"--version"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("buildhtml 1.0\n", r.out);
+}
+
+TEST(Cli, UsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{}, "buildhtml: no FILE given\n"},
+        {{"--", }, "buildhtml: no FILE given\n"},
+        {{"--nope", "a.cpp"}, "buildhtml: unknown option: --nope\n"},
+        {{"-x"}, "buildhtml: unknown option: -x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        CommandResult r = Cli(c.args);
+        EXPECT_EQ(2, r.status);
+        EXPECT_EQ(std::string(c.message) + "Try 'buildhtml --help' for more information.\n", r.err);
+        EXPECT_EQ("", r.out);
+    }
+}
+
+// Every file is tried in turn; each failure has its own line, and the status
+// says that something failed.
+TEST(Cli, SeveralFilesOneFailingInTheMiddle) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("c.cpp"), "int c;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("d.cpp"), "int d;\n"));
+    ASSERT_EQ(0, symlink("/dev/full", dir.File("d.cpp.htm").c_str()));
+    CommandResult r = Cli({"a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error loading file: missing.cpp\n"
+        "buildhtml: error writing file: d.cpp.htm\n",
+        r.err);
+    EXPECT_TRUE(FileExists(dir.File("a.cpp.htm")));
+    EXPECT_TRUE(FileExists(dir.File("c.cpp.htm")));
+    EXPECT_FALSE(FileExists(dir.File("missing.cpp.htm")));
+
+    r = Cli({"a.cpp", "c.cpp"}, dir.path());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("", r.out);
+}
+
+TEST(Cli, DoubleDashAllowsDashedNames) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("-x"), "int x;\n"));
+    CommandResult r = Cli({"--", "-x"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("-x.htm")));
+}
+
+TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
+    TempDir dir;
+    ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("sub/a.cpp"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("b.cpp"), "int b;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("mystyles.css"), "/* mine */"));
+    CommandResult r = Cli({"--stylesheet", "sub/a.cpp", "b.cpp"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("/* mine */", ReadBytes(dir.File("mystyles.css")));
+    std::string css = ReadBytes(dir.File("sub/mystyles.css"));
+    EXPECT_NE(std::string::npos, css.find(".keyword"));
+
+    ASSERT_EQ(0, unlink(dir.File("sub/mystyles.css").c_str()));
+    r = Cli({"sub/a.cpp"}, dir.path());
+    EXPECT_EQ(0, r.status);
+    EXPECT_FALSE(FileExists(dir.File("sub/mystyles.css"))) << "only --stylesheet writes one";
+}
+
+// Relative luminance of a "#rrggbb" colour.
+double Luminance(const std::string& hex) {
+    double channel[3];
+    for (int i = 0; i < 3; ++i) {
+        double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+        channel[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+}
+
+// The default stylesheet colours the seven classes, each readable on white.
+TEST(Cli, DefaultStylesheetColoursEveryClassReadably) {
+    std::string css = ReadBytes(BUILDHTML_STYLESHEET);
+    for (const char* name : {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
+        SCOPED_TRACE(name);
+        std::smatch m;
+        std::regex rule("\\." + std::string(name) + "\\s*\\{[^}]*[^-]color:\\s*(#[0-9a-fA-F]{6})");
+        ASSERT_TRUE(std::regex_search(css, m, rule));
+        double contrast = 1.05 / (Luminance(m[1]) + 0.05);
+        EXPECT_GE(contrast, 4.5) << m[1];
+        EXPECT_NE(std::string::npos, css.find("monospace"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "KeywordTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// What a plain scan of the table answers.
+bool ScanTable(const std::string& word) {
+    for (int slot = 0; kKeywordTable[slot][0] != '\0'; ++slot) {
+        if (word == kKeywordTable[slot]) return true;
+    }
+    return false;
+}
+
+TEST(KeywordTable, SlotsInOrder) {
+    EXPECT_STREQ("for", kKeywordTable[0]);
+    EXPECT_STREQ("#include", kKeywordTable[34]);
+    EXPECT_STREQ("__except", kKeywordTable[96]);
+    EXPECT_EQ('\0', kKeywordTable[97][0]);
+    for (int slot = 0; slot <= kKeywordCount; ++slot) {
+        size_t length = std::strlen(kKeywordTable[slot]);
+        for (size_t i = length; i < kKeywordSlotSize; ++i) {
+            EXPECT_EQ('\0', kKeywordTable[slot][i]) << "slot " << slot << " is padded with NUL";
+        }
+    }
+}
+
+// The index gives the scan's answer for every keyword and for near misses.
+TEST(KeywordTable, IndexAgreesWithScan) {
+    std::vector<std::string> words;
+    for (int slot = 0; slot < kKeywordCount; ++slot) {
+        std::string keyword = kKeywordTable[slot];
+        words.push_back(keyword);
+        words.push_back(keyword.substr(1));
+        words.push_back(keyword + "x");
+        words.push_back(keyword.substr(0, keyword.size() - 1) + "X");
+        std::string upper = keyword;
+        upper[upper.size() - 1] = static_cast<char>(std::toupper(upper.back()));
+        words.push_back(upper);
+    }
+    words.insert(words.end(), {"", "#", "include", "For", "wchar_t", std::string(40, 'a')});
+    for (const std::string& word : words) {
+        EXPECT_EQ(ScanTable(word), IsKeywordText(word.data(), word.size())) << word;
+    }
+}
+
+}  // namespace
