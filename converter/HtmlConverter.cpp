@@ -14,16 +14,45 @@ namespace {
 constexpr char kOperatorChars[] = "!%&()*+,-./:;<=>?[]^{|}~";
 static_assert(sizeof(kOperatorChars) - 1 == 24, "24 operator characters");
 
-// kOperatorChars as a table by byte value, so a test costs one load.
-struct OperatorTable {
-    bool is[256] = {};
-    constexpr OperatorTable() {
-        for (const char* p = kOperatorChars; *p; ++p) is[static_cast<unsigned char>(*p)] = true;
+// What each byte value is to the tokenizer, built from kOperatorChars so a test
+// costs one load.
+enum ByteClass : unsigned char {
+    kWordByte,    // letters, digits, "_", "#", "\\", bytes of 128 or more, ...
+    kOperator,    // one of kOperatorChars
+    kSpace,       // space or tab
+    kQuote,       // "
+    kApostrophe,  // '
+    kEnd,         // NUL
+};
+
+struct ByteClassTable {
+    ByteClass of[256] = {};
+    constexpr ByteClassTable() {
+        for (const char* p = kOperatorChars; *p; ++p) of[static_cast<unsigned char>(*p)] = kOperator;
+        of[' '] = of['\t'] = kSpace;
+        of['"'] = kQuote;
+        of['\''] = kApostrophe;
+        of[0] = kEnd;
     }
 };
-constexpr OperatorTable kOperators;
+constexpr ByteClassTable kByteClass;
 
-inline bool IsOperator(char c) { return kOperators.is[static_cast<unsigned char>(c)]; }
+// Every byte that has an entity is an operator character, so a word never holds
+// one and is written as it stands; operator runs, comments and literals go
+// through the escaping.
+constexpr bool EntityBytesAreOperators() {
+    constexpr HtmlEntityTable entities;
+    for (int c = 0; c < 256; ++c) {
+        if (entities.entries[c].text && kByteClass.of[c] != kOperator) return false;
+    }
+    return true;
+}
+static_assert(EntityBytesAreOperators(), "words must never need an entity");
+
+inline ByteClass ClassOf(char c) { return kByteClass.of[static_cast<unsigned char>(c)]; }
+
+// A "." right before a digit belongs to a word ("1.5", ".5"), not to an operator run.
+inline bool StartsNumber(const char* p) { return p[0] == '.' && CHtmlConverter::IsDigit(p[1]); }
 
 // The line buffer ConvertAll reads into: lines of up to 1023 bytes come whole.
 constexpr unsigned kLineBuffer = 1024;
@@ -34,35 +63,45 @@ constexpr unsigned kCharsetChunk = 64 * 1024;
 
 CHtmlConverter::CHtmlConverter(CStream* input)
     : input_(input),
+      outputLength_(0),
       inBlockComment_(false),
       pendingLength_(0),
       spilling_(false),
       spillIsNumber_(false),
       pageFailed_(false) {}
 
-CHtmlConverter::~CHtmlConverter() { output_.Close(); }
-
-void CHtmlConverter::Put(char c) {
-    if (!output_.PutChar(c)) pageFailed_ = true;
+CHtmlConverter::~CHtmlConverter() {
+    FlushOutput();
+    output_.Close();
 }
 
-void CHtmlConverter::Put(const char* markup) {
-    if (!output_.PutString(markup)) pageFailed_ = true;
-}
-
-void CHtmlConverter::PutSource(char c) {
-    const HtmlEntity& entity = kHtmlEntities.entries[static_cast<unsigned char>(c)];
-    if (entity.text) {
-        Put(entity.text);
-    } else {
-        Put(c);
+void CHtmlConverter::FlushOutput() {
+    if (outputLength_ > 0 && output_.Write(outputBuffer_, static_cast<unsigned>(outputLength_)) != outputLength_) {
+        pageFailed_ = true;
     }
+    outputLength_ = 0;
+}
+
+void CHtmlConverter::PutLong(const char* bytes, size_t length) {
+    FlushOutput();
+    if (length > kOutputCapacity) {
+        if (output_.Write(bytes, static_cast<unsigned>(length)) != length) pageFailed_ = true;
+        return;
+    }
+    std::memcpy(outputBuffer_, bytes, length);
+    outputLength_ = length;
 }
 
 void CHtmlConverter::PutSource(const char* bytes, size_t length) {
-    HtmlEscape(bytes, length, [this](const char* run, size_t n) {
-        if (output_.Write(run, static_cast<unsigned>(n)) != n) pageFailed_ = true;
-    });
+    while (length * kHtmlEscapeGrowth > kOutputCapacity - outputLength_) {
+        FlushOutput();
+        size_t take = kOutputCapacity / kHtmlEscapeGrowth;
+        if (length <= take) break;
+        outputLength_ = static_cast<size_t>(HtmlEscapeTo(outputBuffer_, bytes, take) - outputBuffer_);
+        bytes += take;
+        length -= take;
+    }
+    outputLength_ = static_cast<size_t>(HtmlEscapeTo(outputBuffer_ + outputLength_, bytes, length) - outputBuffer_);
 }
 
 bool CHtmlConverter::InputIsUtf8() {
@@ -97,7 +136,8 @@ void CHtmlConverter::BeginPage(const char* path) {
     }
     bool utf8 = InputIsUtf8();
     for (int i = 0; i < kPageHeadLines; ++i) {
-        Put(i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i]);
+        const char* line = i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i];
+        Put(line, std::strlen(line));
     }
 }
 
@@ -112,96 +152,137 @@ void CHtmlConverter::ConvertAll() {
 
 void CHtmlConverter::EndPage() {
     for (const char* line : kPageTail) {
-        Put(line);
+        Put(line, std::strlen(line));
     }
+    FlushOutput();
     if (!output_.Close()) pageFailed_ = true;
 }
 
+// One pass over the line. Comment and literal bodies and words are taken as whole
+// runs; the result is the same as deciding byte by byte, since a space or tab in
+// them is written as it is and a backslash run only matters inside a literal.
 void CHtmlConverter::ConvertLine(const char* line) {
     pendingLength_ = 0;
     spilling_ = false;
     bool inString = false;
     bool inCharacter = false;
-    int backslashes = 0;  // consecutive backslashes right before c
-    char previous = '\0';
-    if (*line == '\0') {
-        FlushToken();
-        return;
-    }
     const char* p = line;
-    for (;;) {
-        char c = *p++;
-        backslashes = previous == '\\' ? backslashes + 1 : 0;
-        if (c == ' ' || c == '\t') {  // white space, in code, comments and literals alike
-            FlushToken();
-            Put(c);
-        } else if (inBlockComment_) {  // inside /* ... */
-            if (c == '*' && *p == '/') {
+    while (*p != '\0') {
+        if (inBlockComment_) {  // inside /* ... */: up to "*/" or the end of the line
+            const char* q = std::strchr(p, '*');
+            while (q && q[1] != '/') q = std::strchr(q + 1, '*');
+            if (!q) q = p + std::strlen(p);
+            PutSource(p, static_cast<size_t>(q - p));
+            p = q;
+            if (*p != '\0') {
                 Put("*/</span>");
-                ++p;
+                p += 2;
                 inBlockComment_ = false;
-            } else {
-                PutSource(c);
             }
-        } else if (inString) {  // inside "...": an even run of backslashes leaves the quote
-            if (c == '"' && backslashes % 2 == 0) {
-                Put("\"</span>");
-                inString = false;
-            } else {
-                PutSource(c);
-            }
-        } else if (inCharacter) {  // inside '...'
-            if (c == '\'' && backslashes % 2 == 0) {
-                Put("'</span>");
-                inCharacter = false;
-            } else {
-                PutSource(c);
-            }
-        } else if (c == '/' && *p == '/') {  // line comment: the rest of the line
-            FlushToken();
-            Put("<span class=comment>//");
-            ++p;
-            PutSource(p, std::strlen(p));
-            Put("</span>");
-            return;
-        } else if (c == '/' && *p == '*') {  // block comment opens
-            FlushToken();
-            Put("<span class=commblock>/*");
-            ++p;
-            inBlockComment_ = true;
-        } else if (c == '"') {  // string literal opens
-            FlushToken();
-            Put("<span class=string>\"");
-            inString = true;
-        } else if (c == '\'') {  // character literal opens
-            FlushToken();
-            Put("<span class=string>'");
-            inCharacter = true;
-        } else if (!IsOperator(c) || (c == '.' && IsDigit(*p))) {  // word byte; ".5" is a number
-            AppendToken(c);
-        } else {  // a run of operator characters, up to a "." that starts a number
-            FlushToken();
-            Put("<span class=operator>");
-            PutSource(c);
-            while (IsOperator(*p) && !(*p == '.' && IsDigit(p[1]))) {
-                c = *p++;
-                PutSource(c);
-            }
-            Put("</span>");
+            continue;
         }
-        previous = c;
-        if (*p == '\0') {
-            FlushToken();
-            return;
+        if (inString || inCharacter) {  // inside a literal: up to a quote after an even backslash run
+            const char close = inString ? '"' : '\'';
+            const char* q = p;
+            int backslashes = 0;
+            while (*q != '\0' && !(*q == close && backslashes % 2 == 0)) {
+                backslashes = *q == '\\' ? backslashes + 1 : 0;
+                ++q;
+            }
+            PutSource(p, static_cast<size_t>(q - p));
+            p = q;
+            if (*p != '\0') {
+                Put(inString ? "\"</span>" : "'</span>");
+                ++p;
+                inString = inCharacter = false;
+            }
+            continue;
+        }
+        const char c = *p;
+        switch (ClassOf(c)) {
+            case kSpace: {  // white space ends a word
+                FlushToken();
+                const char* q = p + 1;
+                while (ClassOf(*q) == kSpace) ++q;
+                Put(p, static_cast<size_t>(q - p));
+                p = q;
+                break;
+            }
+            case kQuote:  // string literal opens
+                FlushToken();
+                Put("<span class=string>\"");
+                inString = true;
+                ++p;
+                break;
+            case kApostrophe:  // character literal opens
+                FlushToken();
+                Put("<span class=string>'");
+                inCharacter = true;
+                ++p;
+                break;
+            case kOperator:
+                if (c == '/' && p[1] == '/') {  // line comment: the rest of the line
+                    FlushToken();
+                    Put("<span class=comment>//");
+                    p += 2;
+                    PutSource(p, std::strlen(p));
+                    Put("</span>");
+                    return;
+                }
+                if (c == '/' && p[1] == '*') {  // block comment opens
+                    FlushToken();
+                    Put("<span class=commblock>/*");
+                    p += 2;
+                    inBlockComment_ = true;
+                    break;
+                }
+                if (!StartsNumber(p)) {  // a run of operator characters, "//" and "/*" included
+                    FlushToken();
+                    Put("<span class=operator>");
+                    const char* q = p + 1;
+                    while (ClassOf(*q) == kOperator && !StartsNumber(q)) ++q;
+                    PutSource(p, static_cast<size_t>(q - p));
+                    p = q;
+                    Put("</span>");
+                    break;
+                }
+                [[fallthrough]];
+            case kWordByte: {  // a word, up to the next byte that is not part of one
+                const char* q = p + 1;
+                for (;;) {
+                    while (ClassOf(*q) == kWordByte) ++q;
+                    if (!StartsNumber(q)) break;
+                    ++q;
+                }
+                AppendToken(p, static_cast<size_t>(q - p));
+                p = q;
+                break;
+            }
+            case kEnd:
+                break;
         }
     }
+    FlushToken();
 }
 
-void CHtmlConverter::AppendToken(char c) {
-    if (pendingLength_ == kTokenCapacity - 1) {
-        SpillToken();
+void CHtmlConverter::AppendToken(const char* bytes, size_t length) {
+    if (length <= 16 && pendingLength_ + length < kTokenCapacity) {
+        for (size_t i = 0; i < length; ++i) pending_[pendingLength_ + i] = bytes[i];
+        pendingLength_ += static_cast<int32_t>(length);
+        return;
     }
-    pending_[pendingLength_++] = c;
+    while (length > 0) {
+        size_t room = static_cast<size_t>(kTokenCapacity - 1 - pendingLength_);
+        if (room == 0) {
+            SpillToken();
+            continue;
+        }
+        size_t take = length < room ? length : room;
+        std::memcpy(pending_ + pendingLength_, bytes, take);
+        pendingLength_ += static_cast<int32_t>(take);
+        bytes += take;
+        length -= take;
+    }
 }
 
 void CHtmlConverter::SpillToken() {
@@ -210,13 +291,13 @@ void CHtmlConverter::SpillToken() {
         spillIsNumber_ = IsNumberToken();
         if (spillIsNumber_) Put("<span class=number>");
     }
-    PutSource(pending_, static_cast<size_t>(pendingLength_));
+    Put(pending_, static_cast<size_t>(pendingLength_));
     pendingLength_ = 0;
 }
 
-void CHtmlConverter::FlushToken() {
+void CHtmlConverter::WritePending() {
     if (spilling_) {
-        PutSource(pending_, static_cast<size_t>(pendingLength_));
+        Put(pending_, static_cast<size_t>(pendingLength_));
         if (spillIsNumber_) Put("</span>");
         spilling_ = false;
         pendingLength_ = 0;
@@ -228,14 +309,14 @@ void CHtmlConverter::FlushToken() {
     pending_[pendingLength_] = '\0';
     if (IsKeyword()) {
         Put("<span class=keyword>");
-        PutSource(pending_, static_cast<size_t>(pendingLength_));
+        PutPending();
         Put("</span>");
     } else if (IsNumberToken()) {
         Put("<span class=number>");
-        PutSource(pending_, static_cast<size_t>(pendingLength_));
+        PutPending();
         Put("</span>");
     } else {
-        PutSource(pending_, static_cast<size_t>(pendingLength_));
+        PutPending();
     }
     pendingLength_ = 0;
 }

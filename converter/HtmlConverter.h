@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "FileStream.h"
 
@@ -32,7 +33,9 @@ public:
     // Writes the markup of one line (NUL-terminated, of any length); no line end.
     void ConvertLine(const char* line);
     // Writes the pending word, in a keyword or number span when it is one.
-    void FlushToken();
+    void FlushToken() {
+        if (pendingLength_ > 0 || spilling_) WritePending();
+    }
     // True when the pending word is a keyword.
     bool IsKeyword();
     // True when the pending word starts with a decimal digit or ".".
@@ -42,21 +45,55 @@ public:
 
 private:
     static constexpr int32_t kTokenCapacity = 1024;
+    static constexpr size_t kOutputCapacity = 64 * 1024;
 
     // Markup of our own: written as it is.
-    void Put(char c);
-    void Put(const char* markup);
-    // Source bytes: written with "&", "<" and ">" as entities.
-    void PutSource(char c);
+    void Put(char c) {
+        if (outputLength_ == kOutputCapacity) FlushOutput();
+        outputBuffer_[outputLength_++] = c;
+    }
+    void Put(const char* bytes, size_t length) {
+        if (length > kOutputCapacity - outputLength_) {
+            PutLong(bytes, length);
+            return;
+        }
+        std::memcpy(outputBuffer_ + outputLength_, bytes, length);
+        outputLength_ += length;
+    }
+    void PutLong(const char* bytes, size_t length);
+    template <size_t N>
+    void Put(const char (&literal)[N]) {
+        Put(literal, N - 1);
+    }
+    // Source bytes that may hold "&", "<" or ">": written with those as entities.
     void PutSource(const char* bytes, size_t length);
-    // Adds a byte to the pending word; a word that outgrows the buffer is written
+    // Hands what is gathered to the page's stream. Writing through one buffer
+    // makes the many small pieces of markup cheap.
+    void FlushOutput();
+    // Adds bytes to the pending word; a word that outgrows the buffer is written
     // out as it goes (it is too long to be a keyword).
-    void AppendToken(char c);
+    void AppendToken(const char* bytes, size_t length);
     void SpillToken();
+    void WritePending();
+    // Writes the pending word's bytes.
+    void PutPending() {
+        // Most words are short: one fixed-size copy (within both buffers) is much
+        // cheaper than a call to copy a few bytes.
+        constexpr size_t kShort = 16;
+        size_t length = static_cast<size_t>(pendingLength_);
+        if (length <= kShort && kOutputCapacity - outputLength_ >= kShort) {
+            std::memcpy(outputBuffer_ + outputLength_, pending_, kShort);
+            outputLength_ += length;
+        } else {
+            Put(pending_, length);
+        }
+    }
     bool InputIsUtf8();
 
     CStream* input_;
     CFileStream output_;
+    char outputBuffer_[kOutputCapacity];
+    size_t outputLength_;
     bool inBlockComment_;
     char pending_[kTokenCapacity];
     int32_t pendingLength_;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 struct HtmlEntity {
     const char* text;  // null when the byte is written as it is
@@ -20,18 +22,40 @@ struct HtmlEntityTable {
 };
 extern const HtmlEntityTable kHtmlEntities;
 
-// Calls sink(data, length) for each run of text that together spell the bytes with
-// every "&", "<" and ">" replaced by its entity.
-template <typename Sink>
-void HtmlEscape(const char* bytes, size_t length, Sink&& sink) {
-    size_t run = 0;
-    for (size_t i = 0; i < length; ++i) {
+// The most bytes one source byte can become.
+constexpr size_t kHtmlEscapeGrowth = 5;
+
+// Writes the bytes to out with every "&", "<" and ">" replaced by its entity, and
+// returns the end of what was written. out must have room for
+// kHtmlEscapeGrowth * length bytes.
+inline char* HtmlEscapeTo(char* out, const char* bytes, size_t length) {
+    // Eight bytes go at once when none of them needs an entity: a word holds a
+    // byte equal to c when word ^ (c repeated) has a zero byte.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    size_t i = 0;
+    while (i < length) {
+        if (i + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (!(hasZeroByte(word ^ (kOnes * '&')) | hasZeroByte(word ^ (kOnes * '<')) |
+                  hasZeroByte(word ^ (kOnes * '>')))) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
         const HtmlEntity& entity = kHtmlEntities.entries[static_cast<unsigned char>(bytes[i])];
         if (entity.text) {
-            if (i > run) sink(bytes + run, i - run);
-            sink(entity.text, entity.length);
-            run = i + 1;
+            std::memcpy(out, entity.text, entity.length);
+            out += entity.length;
+        } else {
+            *out = bytes[i];
+            ++out;
         }
+        ++i;
     }
-    if (length > run) sink(bytes + run, length - run);
+    return out;
 }

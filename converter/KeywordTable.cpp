@@ -32,27 +32,34 @@ constexpr size_t SlotLength(int slot) {
     return n;
 }
 
-constexpr size_t kLongest = 22;
+// An open-addressing hash table of the slots, built from the table at compile
+// time: a word is looked up in one or two probes instead of a scan of 97 slots.
+constexpr size_t kHashSize = 256;  // a power of two, well above 97
 
-// The slots grouped by keyword length: the slots of length n are
-// order[first[n]] up to order[first[n + 1]].
-struct KeywordIndex {
-    uint8_t first[kLongest + 2] = {};
-    uint8_t order[kKeywordCount] = {};
+constexpr size_t HashOf(const char* word, size_t length) {
+    return (length * 7 + static_cast<unsigned char>(word[0]) * 31 +
+            static_cast<unsigned char>(word[length - 1]) * 131 +
+            static_cast<unsigned char>(word[length / 2]) * 17) & (kHashSize - 1);
+}
+
+struct KeywordHash {
+    int8_t slot[kHashSize] = {};  // table slot + 1, or 0 for an empty place
+    uint8_t length[kHashSize] = {};
 };
 
-constexpr KeywordIndex BuildIndex() {
-    KeywordIndex index;
-    int next = 0;
-    for (size_t length = 0; length <= kLongest; ++length) {
-        index.first[length] = static_cast<uint8_t>(next);
-        for (int slot = 0; slot < kKeywordCount; ++slot) {
-            if (SlotLength(slot) == length) index.order[next++] = static_cast<uint8_t>(slot);
-        }
+constexpr KeywordHash BuildHash() {
+    KeywordHash hash;
+    for (int slot = 0; slot < kKeywordCount; ++slot) {
+        size_t length = SlotLength(slot);
+        size_t h = HashOf(kKeywordTable[slot], length);
+        while (hash.slot[h] != 0) h = (h + 1) & (kHashSize - 1);
+        hash.slot[h] = static_cast<int8_t>(slot + 1);
+        hash.length[h] = static_cast<uint8_t>(length);
     }
-    index.first[kLongest + 1] = static_cast<uint8_t>(next);
-    return index;
+    return hash;
 }
+
+constexpr size_t kLongest = 22;
 
 constexpr bool LongestIs(size_t longest) {
     size_t max = 0;
@@ -61,9 +68,9 @@ constexpr bool LongestIs(size_t longest) {
     }
     return max == longest;
 }
-static_assert(LongestIs(kLongest), "the index covers every keyword length");
+static_assert(LongestIs(kLongest), "no keyword is longer than kLongest");
 
-constexpr KeywordIndex kIndex = BuildIndex();
+constexpr KeywordHash kHash = BuildHash();
 
 }  // namespace
 
@@ -71,11 +78,12 @@ bool IsKeywordText(const char* word, size_t length) {
     if (length == 0 || length > kLongest) {
         return false;
     }
-    for (int i = kIndex.first[length]; i < kIndex.first[length + 1]; ++i) {
-        const char* keyword = kKeywordTable[kIndex.order[i]];
-        if (keyword[0] == word[0] && std::memcmp(keyword, word, length) == 0) {
-            return true;
-        }
+    for (size_t h = HashOf(word, length); kHash.slot[h] != 0; h = (h + 1) & (kHashSize - 1)) {
+        if (kHash.length[h] != length) continue;
+        const char* keyword = kKeywordTable[kHash.slot[h] - 1];
+        size_t i = 0;
+        while (i < length && keyword[i] == word[i]) ++i;
+        if (i == length) return true;
     }
     return false;
 }

@@ -11,9 +11,16 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+}  // namespace
+
 struct CRT_FILE {
     FILE* fp;
     bool text;
+    char buffer[kBufferSize];  // stdio's buffer for fp
 };
 
 bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
@@ -83,12 +90,17 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
         errno = saved;
         return nullptr;
     }
-    CRT_FILE* f = new (std::nothrow) CRT_FILE{fp, m.text};
+    CRT_FILE* f = new (std::nothrow) CRT_FILE;
     if (!f) {
         std::fclose(fp);
         errno = ENOMEM;
         return nullptr;
     }
+    f->fp = fp;
+    f->text = m.text;
+    // stdio's default buffer of one disk block turns a large page into thousands
+    // of small writes; a larger one makes them few.
+    std::setvbuf(fp, f->buffer, _IOFBF, kBufferSize);
     return f;
 }
 
@@ -189,7 +201,7 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
         if (put < run || !lf) {
             break;
         }
-        if (fwrite_unlocked("\r\n", 1, 2, f->fp) < 2) {
+        if (putc_unlocked('\r', f->fp) == EOF || putc_unlocked('\n', f->fp) == EOF) {
             break;
         }
         ++done;

@@ -1,0 +1,194 @@
+// Throughput and memory of the conversion on real code.
+//
+//   buildhtml_bench                  the machine's C++ headers, about 12 MB, 7 runs
+//   buildhtml_bench --mb 100         the headers repeated up to 100 MB
+//   buildhtml_bench --many 10000 --cli build/bin/buildhtml
+//                                    one buildhtml call over 10 000 small files,
+//                                    against one over 100 of them
+//
+// Each figure is printed; nothing is asserted.
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ConvertFile.h"
+
+namespace {
+
+// A new folder under $TMPDIR (or /tmp) for the benchmark's files.
+std::string MakeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/buildhtml-bench-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+double Mib(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Peak resident memory of this process so far, in bytes.
+double PeakRss() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024.0;
+}
+
+void CollectFiles(const std::string& dir, std::vector<std::string>& files) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            CollectFiles(path, files);
+        } else if (S_ISREG(st.st_mode)) {
+            files.push_back(path);
+        }
+    }
+    closedir(d);
+    std::sort(files.begin(), files.end());
+}
+
+// Writes the C++ headers one after another to path, repeated until at least
+// minBytes are written (once when minBytes is 0). Returns the bytes written.
+size_t MakeCorpus(const std::string& path, size_t minBytes) {
+    std::vector<std::string> files;
+    DIR* d = opendir("/usr/include/c++");
+    if (d) {
+        while (dirent* e = readdir(d)) {
+            if (e->d_name[0] != '.') CollectFiles(std::string("/usr/include/c++/") + e->d_name, files);
+        }
+        closedir(d);
+    }
+    std::ofstream out(path, std::ios::binary);
+    size_t written = 0;
+    std::vector<char> buffer(1 << 16);
+    do {
+        for (const std::string& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+                out.write(buffer.data(), in.gcount());
+                written += static_cast<size_t>(in.gcount());
+            }
+        }
+    } while (written > 0 && written < minBytes);
+    return written;
+}
+
+int Throughput(size_t minMb, int runs) {
+    std::string dir = MakeTempDir();
+    if (dir.empty()) return 1;
+    std::string source = dir + "/corpus.cpp";
+    size_t bytes = MakeCorpus(source, minMb * 1024 * 1024);
+    if (bytes == 0) {
+        std::fprintf(stderr, "buildhtml_bench: no headers found under /usr/include/c++\n");
+        return 1;
+    }
+    std::printf("source: %.1f MiB of C++ headers\n", Mib(bytes));
+    std::vector<double> rates;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        ConvertOutcome outcome = ConvertFile(source);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (outcome != ConvertOutcome::PageWritten) {
+            std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");
+            return 1;
+        }
+        rates.push_back(bytes / 1e6 / took.count());
+    }
+    std::sort(rates.begin(), rates.end());
+    struct stat st;
+    stat(PagePathFor(source).c_str(), &st);
+    std::printf("page: %.1f MiB\n", Mib(static_cast<double>(st.st_size)));
+    std::printf("throughput: %.0f MB/s of source (median of %d runs, best %.0f)\n",
+                rates[rates.size() / 2], runs, rates.back());
+    double peak = PeakRss();
+    std::printf("peak memory: %.1f MiB (source + %.1f MiB)\n", Mib(peak), Mib(peak - bytes));
+    unlink(PagePathFor(source).c_str());
+    unlink(source.c_str());
+    rmdir(dir.c_str());
+    return 0;
+}
+
+// Peak memory, in bytes, of one run of cli over count small files made in dir.
+double CliPeak(const std::string& cli, const std::string& dir, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(dir + "/f" + std::to_string(i) + ".cpp");
+        std::ofstream(names.back()) << "// file " << i << "\nint f" << i << "() { return " << i
+                                    << "; }\n";
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv = {const_cast<char*>(cli.c_str())};
+        for (std::string& n : names) argv.push_back(n.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    for (const std::string& n : names) {
+        unlink(n.c_str());
+        unlink((n + ".htm").c_str());
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "buildhtml_bench: %s failed\n", cli.c_str());
+        return -1;
+    }
+    return usage.ru_maxrss * 1024.0;
+}
+
+int ManyFiles(const std::string& cli, int count) {
+    std::string dir = MakeTempDir();
+    if (dir.empty()) return 1;
+    double few = CliPeak(cli, dir, 100);
+    auto start = std::chrono::steady_clock::now();
+    double many = CliPeak(cli, dir, count);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    rmdir(dir.c_str());
+    if (few < 0 || many < 0) return 1;
+    std::printf("buildhtml over 100 files: peak memory %.1f MiB\n", Mib(few));
+    std::printf("buildhtml over %d files: peak memory %.1f MiB, %.2f s\n", count, Mib(many),
+                took.count());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    size_t mb = 0;
+    int runs = 7;
+    int many = 0;
+    std::string cli = "build/bin/buildhtml";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--mb" && i + 1 < argc) {
+            mb = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--many" && i + 1 < argc) {
+            many = std::atoi(argv[++i]);
+        } else if (arg == "--cli" && i + 1 < argc) {
+            cli = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: buildhtml_bench [--mb N] [--runs N] [--many N --cli PATH]\n");
+            return 2;
+        }
+    }
+    return many > 0 ? ManyFiles(cli, many) : Throughput(mb, runs);
+}
