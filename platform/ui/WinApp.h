@@ -1,0 +1,33 @@
+// The application object and the program's start.
+#pragma once
+
+#include "AfxTypes.h"
+#include "Wnd.h"
+
+// The one application object: a global of a class derived from this. The entry
+// point starts the toolkit and calls InitInstance; when it returns false the
+// program ends.
+class CWinApp : public CCmdTarget {
+public:
+    CWinApp();
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    // An icon of the program's resources; null when there is none of that id.
+    HICON LoadIcon(UINT id) const;
+    // Dialog controls on Linux are drawn in the desktop's own style; there is no
+    // separate 3-D look to switch on.
+    BOOL Enable3dControlsStatic() { return TRUE; }
+    // The program ships no help file, so there is nothing for help to open.
+    void OnHelp() {}
+
+    CWnd* m_pMainWnd = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+
+// Dialogs on Linux host no ActiveX controls, so there is no container to enable.
+inline void AfxEnableControlContainer() {}
+
