@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual display, finds its window by its title and
+# closes it with Escape, as a user would; the program must then end cleanly.
+set -euo pipefail
+program=$1
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "gui_smoke: $tool is not installed (scripts/setup installs it)"
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the given descriptor.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "gui_smoke: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+export XDG_RUNTIME_DIR="$work"
+unset QT_QPA_PLATFORM
+
+"$program" &
+app=$!
+window=$(timeout 20 xdotool search --sync --name '^Build HTML$' | head -n 1)
+[ -n "$window" ] || { echo "gui_smoke: no window titled 'Build HTML' appeared"; exit 1; }
+echo "gui_smoke: found window $window titled '$(xdotool getwindowname "$window")'"
+xdotool windowfocus --sync "$window"
+xdotool key Escape
+
+for _ in $(seq 100); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+  echo "gui_smoke: the program did not end after Escape"
+  exit 1
+fi
+status=0
+wait "$app" || status=$?
+app=
+echo "gui_smoke: the program ended with status $status"
+exit "$status"
