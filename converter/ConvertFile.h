@@ -6,12 +6,13 @@
 enum class ConvertOutcome {
     PageWritten,        // the page stands beside the source
     SourceNotLoadable,  // missing, unreadable, empty, not a file, or 2 GiB or more
-    PageNotWritable,    // the page could not be created or written in full
+    PageNotWritable,    // the page could not be created or written in full, or is the source itself
 };
 
 // Where the page of a source goes: the source path with ".htm" appended.
 std::string PagePathFor(const std::string& sourcePath);
 
 // Loads the source whole and writes its page at PagePathFor(sourcePath),
-// overwriting an older page. When the source cannot be loaded no page is touched.
+// overwriting an older page. The source is only read. When it cannot be loaded
+// no page is touched.
 ConvertOutcome ConvertFile(const std::string& sourcePath);

@@ -29,9 +29,9 @@ struct ByteClassTable {
     ByteClass of[256] = {};
     constexpr ByteClassTable() {
         for (const char* p = kOperatorChars; *p; ++p) of[static_cast<unsigned char>(*p)] = kOperator;
-        of[' '] = of['\t'] = kSpace;
-        of['"'] = kQuote;
-        of['\''] = kApostrophe;
+        of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = kSpace;
+        of[static_cast<unsigned char>('"')] = kQuote;
+        of[static_cast<unsigned char>('\'')] = kApostrophe;
         of[0] = kEnd;
     }
 };

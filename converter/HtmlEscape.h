@@ -15,9 +15,9 @@ struct HtmlEntity {
 struct HtmlEntityTable {
     HtmlEntity entries[256] = {};
     constexpr HtmlEntityTable() {
-        entries['&'] = {"&amp;", 5};
-        entries['<'] = {"&lt;", 4};
-        entries['>'] = {"&gt;", 4};
+        entries[static_cast<unsigned char>('&')] = {"&amp;", 5};
+        entries[static_cast<unsigned char>('<')] = {"&lt;", 4};
+        entries[static_cast<unsigned char>('>')] = {"&gt;", 4};
     }
 };
 extern const HtmlEntityTable kHtmlEntities;

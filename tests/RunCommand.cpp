@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "TestFiles.h"
@@ -11,7 +12,7 @@
 extern char** environ;
 
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, int timeoutSeconds) {
     TempDir capture;
     std::string outPath = capture.File("out");
     std::string errPath = capture.File("err");
@@ -37,7 +38,18 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
         _exit(127);
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    bool ended = false;
+    for (int waited = 0; pid > 0 && waited <= timeoutSeconds * 100; ++waited) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        usleep(10000);
+    }
+    if (pid > 0 && !ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (ended && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     }
     result.out = ReadBytes(outPath);

@@ -291,3 +291,11 @@ int crt_fflush(CRT_FILE* f) {
 int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
 
 int crt_ferror(CRT_FILE* f) { return f ? ferror_unlocked(f->fp) : 1; }
+
+bool crt_same_file(const char* a, const char* b) {
+    struct stat sa, sb;
+    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) {
+        return false;
+    }
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}

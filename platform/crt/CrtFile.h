@@ -67,3 +67,6 @@ int crt_fflush(CRT_FILE* f);
 // The end-of-file and error indicators: non-zero when set.
 int crt_feof(CRT_FILE* f);
 int crt_ferror(CRT_FILE* f);
+
+// True when both names lead to one existing file, links followed.
+bool crt_same_file(const char* a, const char* b);

@@ -1,0 +1,61 @@
+// The memory stream's line reading over any bytes and buffer sizes: the lines,
+// joined with their terminators, give back the data, and no line is longer than
+// the buffer allows.
+//
+// Input: two bytes choosing the buffer size (2 to 2048), then the data.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "MemC.h"
+
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "FuzzGetLine: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+    if (size < 2) return 0;
+    unsigned n = 2 + (static_cast<unsigned>(input[0]) << 8 | input[1]) % 2047;
+    const uint8_t* data = input + 2;
+    unsigned length = static_cast<unsigned>(size - 2);
+
+    CMemoryStream stream;
+    stream.Open(nullptr, OPEN_WRITE, nullptr);
+    if (length > 0) {
+        if (stream.Write(data, length) != length || stream.Seek(0, 0) != 0) Fail("cannot fill the stream");
+    }
+    std::vector<char> buffer(n + 16, '\x55');
+    unsigned offset = 0;
+    while (stream.GetLine(buffer.data(), n)) {
+        int32_t after = stream.Tell();
+        if (after < 0 || static_cast<unsigned>(after) <= offset) Fail("a line that consumed nothing");
+        unsigned consumed = static_cast<unsigned>(after) - offset;
+        const uint8_t* piece = data + offset;
+        unsigned content = consumed;
+        if (content > 0 && piece[content - 1] == '\n') {
+            --content;
+            if (content > 0 && piece[content - 1] == '\r') --content;
+        } else if (static_cast<unsigned>(after) < length && content != n - 1) {
+            Fail("a line cut before the buffer was full");
+        }
+        if (content > n - 1) Fail("a line longer than the buffer allows");
+        if (std::memcmp(buffer.data(), piece, content) != 0 || buffer[content] != '\0') {
+            Fail("the line delivered is not the bytes consumed");
+        }
+        if (std::memchr(piece, '\n', content)) Fail("a line feed inside a line");
+        for (unsigned i = n; i < buffer.size(); ++i) {
+            if (buffer[i] != '\x55') Fail("a write past the buffer");
+        }
+        offset = static_cast<unsigned>(after);
+    }
+    if (offset != length) Fail("the lines do not cover the data");
+    if (!stream.IsEof()) Fail("the end was not flagged");
+    return 0;
+}

@@ -1,0 +1,2 @@
+// Copyright © 2026 Zoë
+const char* name = "café";

@@ -1,0 +1,2 @@
+// Copyright © 2026 Zoë Brontë
+const char* name = "café — 😀";

@@ -1,0 +1,175 @@
+// Whatever file a user picks, the conversion answers with a page or one clear
+// message, never hangs, and never changes the source.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConvertFile.h"
+#include "PageCheck.h"
+#include "RunCommand.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kCli = BUILDHTML_CLI;
+
+struct Stamp {
+    std::string bytes;
+    struct timespec modified;
+};
+
+Stamp StampOf(const std::string& path) {
+    struct stat st = {};
+    stat(path.c_str(), &st);
+    return {ReadBytes(path), st.st_mtim};
+}
+
+void ExpectUntouched(const Stamp& before, const std::string& path) {
+    Stamp after = StampOf(path);
+    EXPECT_EQ(before.bytes, after.bytes) << path;
+    EXPECT_EQ(before.modified.tv_sec, after.modified.tv_sec) << path;
+    EXPECT_EQ(before.modified.tv_nsec, after.modified.tv_nsec) << path;
+}
+
+CommandResult Cli(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, cwd, {}, 30);
+}
+
+class BadInput : public ::testing::Test {
+protected:
+    // Converts bytes through the road and through the command; both must write a
+    // sound page and leave the source as it was.
+    void ExpectSoundPage(const std::string& name, const std::string& bytes) {
+        SCOPED_TRACE(name);
+        std::string source = dir.File(name);
+        ASSERT_TRUE(WriteBytes(source, bytes));
+        Stamp before = StampOf(source);
+        ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+        std::string page = ReadBytes(PagePathFor(source));
+        EXPECT_EQ("", CheckPage(bytes, page));
+        ASSERT_EQ(0, unlink(PagePathFor(source).c_str()));
+        CommandResult r = Cli({"--", name}, dir.path());
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(page, ReadBytes(PagePathFor(source)));
+        ExpectUntouched(before, source);
+    }
+    // Neither the road nor the command can load path; no page is written.
+    void ExpectNotLoadable(const std::string& path) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ConvertOutcome::SourceNotLoadable, ConvertFile(path));
+        CommandResult r = Cli({"--", path}, dir.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml: error loading file: " + path + "\n", r.err);
+        if (path.rfind(dir.path(), 0) == 0) {
+            EXPECT_FALSE(FileExists(PagePathFor(path)));
+        }
+    }
+    // The page of source cannot be written; the source stays as it was.
+    void ExpectNotWritable(const std::string& source) {
+        SCOPED_TRACE(source);
+        Stamp before = StampOf(source);
+        EXPECT_EQ(ConvertOutcome::PageNotWritable, ConvertFile(source));
+        CommandResult r = Cli({"--", source}, dir.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml: error writing file: " + PagePathFor(source) + "\n", r.err);
+        ExpectUntouched(before, source);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(BadInput, BinaryBytes) {
+    std::string all;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+    }
+    ExpectSoundPage("all-bytes.bin", all);
+    ExpectSoundPage("nuls.bin", std::string(5000, '\0'));
+    std::string noLineEnds(3000, 'x');
+    for (size_t i = 0; i < noLineEnds.size(); i += 7) noLineEnds[i] = '<';
+    ExpectSoundPage("no-line-ends.cpp", noLineEnds);
+}
+
+TEST_F(BadInput, ExtremeShapes) {
+    std::string line(10 * 1024 * 1024, 'a');
+    for (size_t i = 0; i < line.size(); i += 100) line[i] = ' ';
+    ExpectSoundPage("ten-megabyte-line.cpp", line);
+    ExpectSoundPage("empty-lines.cpp", std::string(100000, '\n'));
+    ExpectSoundPage("only-cr.cpp", std::string(5000, '\r'));
+    ExpectSoundPage("open-comment.cpp", "/* never closed\n\"also open\n'<&>\n");
+}
+
+// A file of 2 GiB or more is refused without being read.
+TEST_F(BadInput, HugeSparseFile) {
+    std::string path = dir.File("huge.cpp");
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, (off_t(1) << 31) + 5));
+    close(fd);
+    ExpectNotLoadable(path);
+}
+
+// Folders, FIFOs and devices are not files to load, and opening them never waits.
+TEST_F(BadInput, NotRegularFiles) {
+    ExpectNotLoadable(dir.path());
+    std::string fifo = dir.File("pipe.cpp");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    ExpectNotLoadable(fifo);
+    ExpectNotLoadable("/dev/null");
+    ExpectNotLoadable("/dev/zero");
+    std::string dangling = dir.File("dangling.cpp");
+    ASSERT_EQ(0, symlink(dir.File("nowhere.cpp").c_str(), dangling.c_str()));
+    ExpectNotLoadable(dangling);
+}
+
+TEST_F(BadInput, AwkwardNames) {
+    for (const char* name : {"with space.cpp", "quote\"s'.cpp", "caf\xc3\xa9.cpp", "latin\xe9.cpp", "-dash.cpp",
+                             "semi;colon$(x).cpp"}) {
+        ExpectSoundPage(name, "int x; // <ok>\n");
+    }
+}
+
+TEST_F(BadInput, PagesThatCannotBeWritten) {
+    std::string a = dir.File("a.cpp");
+    ASSERT_TRUE(WriteBytes(a, "int a;\n"));
+    ASSERT_EQ(0, mkdir((a + ".htm").c_str(), 0755));
+    ExpectNotWritable(a);
+
+    std::string full = dir.File("full.cpp");
+    ASSERT_TRUE(WriteBytes(full, "int full;\n"));
+    ASSERT_EQ(0, symlink("/dev/full", (full + ".htm").c_str()));
+    ExpectNotWritable(full);
+
+    // A page that is the source itself, through a link: writing it would lose
+    // the source.
+    std::string self = dir.File("self.cpp");
+    ASSERT_TRUE(WriteBytes(self, "int self;\n"));
+    ASSERT_EQ(0, symlink(self.c_str(), (self + ".htm").c_str()));
+    ExpectNotWritable(self);
+
+    if (geteuid() != 0) {  // root writes read-only files all the same
+        std::string readOnly = dir.File("ro.cpp");
+        ASSERT_TRUE(WriteBytes(readOnly, "int ro;\n"));
+        ASSERT_TRUE(WriteBytes(readOnly + ".htm", "old page"));
+        ASSERT_EQ(0, chmod((readOnly + ".htm").c_str(), 0444));
+        ExpectNotWritable(readOnly);
+        EXPECT_EQ("old page", ReadBytes(readOnly + ".htm"));
+    }
+}
+
+// A full disk under both the source and the page: the source cannot be read
+// from it either.
+TEST_F(BadInput, SourceOnFullDevice) {
+    std::string source = dir.File("device.cpp");
+    ASSERT_EQ(0, symlink("/dev/full", source.c_str()));
+    ExpectNotLoadable(source);
+}
+
+}  // namespace
