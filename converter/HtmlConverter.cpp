@@ -265,12 +265,7 @@ void CHtmlConverter::ConvertLine(const char* line) {
     FlushToken();
 }
 
-void CHtmlConverter::AppendToken(const char* bytes, size_t length) {
-    if (length <= 16 && pendingLength_ + length < kTokenCapacity) {
-        for (size_t i = 0; i < length; ++i) pending_[pendingLength_ + i] = bytes[i];
-        pendingLength_ += static_cast<int32_t>(length);
-        return;
-    }
+void CHtmlConverter::AppendLongToken(const char* bytes, size_t length) {
     while (length > 0) {
         size_t room = static_cast<size_t>(kTokenCapacity - 1 - pendingLength_);
         if (room == 0) {

@@ -72,7 +72,15 @@ private:
     void FlushOutput();
     // Adds bytes to the pending word; a word that outgrows the buffer is written
     // out as it goes (it is too long to be a keyword).
-    void AppendToken(const char* bytes, size_t length);
+    void AppendToken(const char* bytes, size_t length) {
+        if (length <= 16 && static_cast<size_t>(pendingLength_) + length < kTokenCapacity) {
+            for (size_t i = 0; i < length; ++i) pending_[pendingLength_ + i] = bytes[i];
+            pendingLength_ += static_cast<int32_t>(length);
+        } else {
+            AppendLongToken(bytes, length);
+        }
+    }
+    void AppendLongToken(const char* bytes, size_t length);
     void SpillToken();
     void WritePending();
     // Writes the pending word's bytes.

@@ -72,10 +72,23 @@ static_assert(LongestIs(kLongest), "no keyword is longer than kLongest");
 
 constexpr KeywordHash kHash = BuildHash();
 
+// For each first byte, the lengths of the keywords that start with it, as bits:
+// most words are turned away by this one test.
+struct FirstByteLengths {
+    uint32_t lengths[256] = {};
+    constexpr FirstByteLengths() {
+        for (int slot = 0; slot < kKeywordCount; ++slot) {
+            lengths[static_cast<unsigned char>(kKeywordTable[slot][0])] |= uint32_t(1) << SlotLength(slot);
+        }
+    }
+};
+constexpr FirstByteLengths kFirstByteLengths;
+
 }  // namespace
 
 bool IsKeywordText(const char* word, size_t length) {
-    if (length == 0 || length > kLongest) {
+    if (length == 0 || length > kLongest ||
+        !(kFirstByteLengths.lengths[static_cast<unsigned char>(word[0])] & (uint32_t(1) << length))) {
         return false;
     }
     for (size_t h = HashOf(word, length); kHash.slot[h] != 0; h = (h + 1) & (kHashSize - 1)) {
