@@ -98,26 +98,36 @@ int Throughput(size_t minMb, int runs) {
         return 1;
     }
     std::printf("source: %.1f MiB of C++ headers\n", Mib(bytes));
-    std::vector<double> rates;
+    // Each run is timed twice: once writing a new page (the old one removed
+    // before the clock starts), once writing over the page just made, which
+    // also costs the system the freeing of the old page.
+    std::string page = PagePathFor(source);
+    std::vector<double> fresh, over;
     for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        ConvertOutcome outcome = ConvertFile(source);
-        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (outcome != ConvertOutcome::PageWritten) {
-            std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");
-            return 1;
+        for (std::vector<double>* rates : {&fresh, &over}) {
+            if (rates == &fresh) unlink(page.c_str());
+            auto start = std::chrono::steady_clock::now();
+            ConvertOutcome outcome = ConvertFile(source);
+            std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            if (outcome != ConvertOutcome::PageWritten) {
+                std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");
+                return 1;
+            }
+            rates->push_back(bytes / 1e6 / took.count());
         }
-        rates.push_back(bytes / 1e6 / took.count());
     }
-    std::sort(rates.begin(), rates.end());
+    std::sort(fresh.begin(), fresh.end());
+    std::sort(over.begin(), over.end());
     struct stat st;
-    stat(PagePathFor(source).c_str(), &st);
+    stat(page.c_str(), &st);
     std::printf("page: %.1f MiB\n", Mib(static_cast<double>(st.st_size)));
-    std::printf("throughput: %.0f MB/s of source (median of %d runs, best %.0f)\n",
-                rates[rates.size() / 2], runs, rates.back());
+    std::printf("throughput, new page: %.0f MB/s of source (median of %d runs, best %.0f)\n",
+                fresh[fresh.size() / 2], runs, fresh.back());
+    std::printf("throughput, over the old page: %.0f MB/s of source (median of %d runs, best %.0f)\n",
+                over[over.size() / 2], runs, over.back());
     double peak = PeakRss();
     std::printf("peak memory: %.1f MiB (source + %.1f MiB)\n", Mib(peak), Mib(peak - bytes));
-    unlink(PagePathFor(source).c_str());
+    unlink(page.c_str());
     unlink(source.c_str());
     rmdir(dir.c_str());
     return 0;
