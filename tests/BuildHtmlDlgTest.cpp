@@ -130,6 +130,21 @@ TEST_F(BuildHtmlDlgTest, PageThatCannotBeWrittenIsAnErrorWritingFile) {
     EXPECT_EQ("int x;\n", ReadBytes(full));
 }
 
+TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write into any folder; the test with /dev/full stands in for it";
+    }
+    std::string folder = dir.File("locked");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    std::string locked = folder + "/a.cpp";
+    ASSERT_TRUE(WriteBytes(locked, "int a;\n"));
+    ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+    SelectFile(locked);
+    ExpectWarning("error writing file", locked + ".htm");
+    EndWithEscape();
+    EXPECT_FALSE(FileExists(locked + ".htm"));
+}
+
 TEST_F(BuildHtmlDlgTest, CancellingChangesNothing) {
     Then(Window::Dialog, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <deque>
 
+#include <unistd.h>
+
 namespace afxtest {
 
 namespace {
@@ -109,7 +111,7 @@ void StartToolkit() {
     if (QApplication::instance()) return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QString dir = QDir::tempPath() + QStringLiteral("/afxtest-runtime");
+        QString dir = QDir::tempPath() + QStringLiteral("/afxtest-runtime-") + QString::number(getuid());
         QDir().mkpath(dir);
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
