@@ -1,6 +1,6 @@
 // The memory stream's line reading over any bytes and buffer sizes: the lines,
-// joined with their terminators, give back the data, and no line is longer than
-// the buffer allows.
+// joined with their terminators, give back the data, no line is longer than the
+// buffer allows, and a line is cut only when it does not fit.
 //
 // Input: two bytes choosing the buffer size (2 to 2048), then the data.
 
@@ -42,8 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         if (content > 0 && piece[content - 1] == '\n') {
             --content;
             if (content > 0 && piece[content - 1] == '\r') --content;
-        } else if (static_cast<unsigned>(after) < length && content != n - 1) {
-            Fail("a line cut before the buffer was full");
+        } else if (static_cast<unsigned>(after) < length) {
+            // A cut line is one longer than the buffer allows: its end cannot
+            // come right after the cut.
+            if (content != n - 1) Fail("a line cut before the buffer was full");
+            const uint8_t* rest = data + after;
+            unsigned left = length - static_cast<unsigned>(after);
+            if (rest[0] == '\n' || (left >= 2 && rest[0] == '\r' && rest[1] == '\n')) {
+                Fail("a line that fitted the buffer was cut before its end");
+            }
         }
         if (content > n - 1) Fail("a line longer than the buffer allows");
         if (std::memcmp(buffer.data(), piece, content) != 0 || buffer[content] != '\0') {
