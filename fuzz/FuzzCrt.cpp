@@ -6,8 +6,6 @@
 // byte (its low two bits choose put-character, put-string or write) and its
 // bytes.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,31 +14,13 @@
 #include <vector>
 
 #include "CrtFile.h"
+#include "FuzzFiles.h"
 
 namespace {
 
 void Fail(const char* what) {
     std::fprintf(stderr, "FuzzCrt: %s\n", what);
     std::abort();
-}
-
-const std::string& FilePath() {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        return std::string(base && *base ? base : "/tmp") + "/buildhtml-fuzz-" + std::to_string(getpid()) + ".txt";
-    }();
-    return path;
-}
-
-std::string ReadRaw(const std::string& path) {
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-        std::fclose(f);
-    }
-    return out;
 }
 
 }  // namespace
@@ -50,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool text = (data[0] & 1) != 0;
     unsigned readHow = (data[0] >> 1) % 3;
     const unsigned chunk = 1 + (data[0] >> 3);
-    const std::string& path = FilePath();
+    static const std::string path = FuzzFilePath(".txt");
 
     CRT_FILE* f = crt_fopen(path.c_str(), text ? "wt" : "wb");
     if (!f) Fail("cannot create the file");
@@ -81,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (crt_fclose(f) != 0) Fail("close failed");
 
-    std::string disk = ReadRaw(path);
+    std::string disk = ReadWholeFile(path);
     if (!text && disk != written) Fail("binary mode changed the bytes");
     if (text) {
         std::string expected;
