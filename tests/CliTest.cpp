@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 
 #include "RunCommand.h"
@@ -114,17 +113,26 @@ double Luminance(const std::string& hex) {
     return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
 }
 
+// The "#rrggbb" colour a rule of the stylesheet gives a class, or "".
+std::string ColourOf(const std::string& css, const std::string& name) {
+    size_t rule = css.find("." + name + " {");
+    if (rule == std::string::npos) return "";
+    size_t end = css.find('}', rule);
+    size_t colour = css.find("\n    color: #", rule);
+    if (colour == std::string::npos || colour > end) return "";
+    return css.substr(colour + 12, 7);
+}
+
 // The default stylesheet colours the seven classes, each readable on white.
 TEST(Cli, DefaultStylesheetColoursEveryClassReadably) {
     std::string css = ReadBytes(BUILDHTML_STYLESHEET);
+    EXPECT_NE(std::string::npos, css.find("monospace"));
     for (const char* name : {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
         SCOPED_TRACE(name);
-        std::smatch m;
-        std::regex rule("\\." + std::string(name) + "\\s*\\{[^}]*[^-]color:\\s*(#[0-9a-fA-F]{6})");
-        ASSERT_TRUE(std::regex_search(css, m, rule));
-        double contrast = 1.05 / (Luminance(m[1]) + 0.05);
-        EXPECT_GE(contrast, 4.5) << m[1];
-        EXPECT_NE(std::string::npos, css.find("monospace"));
+        std::string colour = ColourOf(css, name);
+        ASSERT_EQ(7u, colour.size());
+        double contrast = 1.05 / (Luminance(colour) + 0.05);
+        EXPECT_GE(contrast, 4.5) << colour;
     }
 }
 
