@@ -108,14 +108,15 @@ bool CHtmlConverter::InputIsUtf8() {
     // Reads exactly what is left, so a memory stream's end flag stays clear, then
     // goes back. An empty input is not asked for its place: a memory stream
     // without a block would count that as a failure.
-    if (!input_ || input_->GetSize() == 0) {
+    unsigned size = input_ ? input_->GetSize() : 0;
+    if (size == 0) {
         return false;
     }
     int32_t start = input_->Tell();
-    if (start < 0 || static_cast<unsigned>(start) >= input_->GetSize()) {
+    if (start < 0 || static_cast<unsigned>(start) >= size) {
         return false;
     }
-    unsigned left = input_->GetSize() - static_cast<unsigned>(start);
+    unsigned left = size - static_cast<unsigned>(start);
     Utf8Check check;
     unsigned char chunk[kCharsetChunk];
     while (left > 0 && check.CanStillBeUtf8()) {

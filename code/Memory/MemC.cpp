@@ -106,7 +106,6 @@ bool CMemoryStream::Open(const char* name, unsigned mode, CStreamAllocator* allo
     if (start_) {
         Close();
     }
-    FreeBuffer();
     Reset();
     bool loadFailed = false;
     if (name && (mode & (OPEN_READ | OPEN_APPEND))) {
@@ -283,7 +282,6 @@ void* CMemoryStream::LoadFile(const char* name, unsigned* outSize, CStreamAlloca
     if (!block) {
         return nullptr;
     }
-    FreeBuffer();
     Reset();
     allocator_ = allocator;  // the block must go back where it came from
     start_ = position_ = static_cast<unsigned char*>(block);

@@ -9,7 +9,6 @@
 #include <QPushButton>
 
 #include "UiPrivate.h"
-#include "WinApp.h"
 
 namespace {
 
@@ -75,11 +74,7 @@ void CDialog::MapDialogRect(CRect* rect) const {
 int CDialog::DoModal() {
     const AfxDialogTemplate* t = AfxFindDialog(static_cast<int>(templateId_));
     if (!t) return -1;
-    QWidget* owner = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    CWinApp* app = AfxGetApp();
-    if (!owner && app && app->m_pMainWnd && app->m_pMainWnd != this) owner = app->m_pMainWnd->GetSafeHwnd();
-
-    DialogWindow window(this, owner);
+    DialogWindow window(this, AfxOwnerWidget(parent_, this));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     window.setWindowFlags(flags);

@@ -5,7 +5,6 @@
 #include <QStringList>
 
 #include "UiPrivate.h"
-#include "WinApp.h"
 
 namespace {
 
@@ -52,11 +51,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char
       parent_(parent) {}
 
 int CFileDialog::DoModal() {
-    QWidget* owner = parent_ ? parent_->GetSafeHwnd() : nullptr;
-    CWinApp* app = AfxGetApp();
-    if (!owner && app && app->m_pMainWnd) owner = app->m_pMainWnd->GetSafeHwnd();
-
-    QFileDialog dialog(owner);
+    QFileDialog dialog(AfxOwnerWidget(parent_, nullptr));
     dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode((flags_ & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

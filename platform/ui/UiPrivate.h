@@ -29,5 +29,11 @@ struct AfxBaseUnits {
 };
 AfxBaseUnits AfxBaseUnitsOf(const QFont& font);
 
+class CWnd;
+class QWidget;
+// The window that owns a modal window of self: its parent when it has one,
+// otherwise the application's main window (unless that is self).
+QWidget* AfxOwnerWidget(CWnd* parent, const CWnd* self);
+
 // Text of the program (bytes, UTF-8 or not) for the toolkit, and back.
 QString AfxToQt(const char* text);

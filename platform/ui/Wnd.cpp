@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QWidget>
 #include <iterator>
 
@@ -171,6 +170,13 @@ CString CWnd::GetWindowText() const {
     return widget_ ? CString(widget_->windowTitle().toStdString()) : CString();
 }
 
+QWidget* AfxOwnerWidget(CWnd* parent, const CWnd* self) {
+    if (parent) return parent->GetSafeHwnd();
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd && app->m_pMainWnd != self) return app->m_pMainWnd->GetSafeHwnd();
+    return nullptr;
+}
+
 int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXICON:
@@ -181,20 +187,5 @@ int GetSystemMetrics(int index) {
             return 16;
         default:
             return 0;
-    }
-}
-
-BOOL CDC::DrawIcon(int x, int y, HICON icon) {
-    if (!icon || !window_) return FALSE;
-    window_->RecordIconDraw(x, y, icon);
-    if (QPainter* painter = window_->ActivePainter()) painter->drawPixmap(x, y, icon->large);
-    return TRUE;
-}
-
-void CDC::FillBackground(const CRect& rect) {
-    QPainter* painter = window_ ? window_->ActivePainter() : nullptr;
-    QWidget* widget = window_ ? window_->GetSafeHwnd() : nullptr;
-    if (painter && widget) {
-        painter->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), widget->palette().window());
     }
 }
