@@ -107,7 +107,7 @@ int Throughput(size_t minMb, int runs) {
         for (std::vector<double>* rates : {&fresh, &over}) {
             if (rates == &fresh) unlink(page.c_str());
             auto start = std::chrono::steady_clock::now();
-            ConvertOutcome outcome = ConvertFile(source);
+            ConvertOutcome outcome = ConvertFile(source).outcome;
             std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             if (outcome != ConvertOutcome::PageWritten) {
                 std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");

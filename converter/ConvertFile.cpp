@@ -1,24 +1,127 @@
 #include "ConvertFile.h"
 
-#include "CrtFile.h"
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
+#include "PageText.h"
+#include "Stylesheet.h"
+
+const char kErrorLoadingFile[] = "error loading file";
+const char kErrorWritingFile[] = "error writing file";
+
+namespace {
+
+// The road's own reason, beside those of the streams.
+constexpr int kPageWouldReplaceSource = 0x4E10;
+
+// True when the two paths name one entry of one folder, so that writing the
+// page there would put it in the source's place.
+bool SameName(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec1, ec2;
+    fs::path pa(a), pb(b);
+    if (pa.filename() != pb.filename()) return false;
+    fs::path fa = fs::weakly_canonical(fs::absolute(pa, ec1).parent_path(), ec1);
+    fs::path fb = fs::weakly_canonical(fs::absolute(pb, ec2).parent_path(), ec2);
+    return !ec1 && !ec2 && fa == fb;
+}
+
+// The permission bits the page takes from its source.
+unsigned PermissionsOf(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec) return 0666;
+    return static_cast<unsigned>(status.permissions()) & 0777;
+}
+
+// The folder part of path with its final "/", or "" for a bare name.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Writes the default stylesheet beside the page unless a file of that name is
+// there; never replaces one, not even one that appears meanwhile.
+void WriteStylesheet(ConvertResult& result) {
+    result.stylesheetPath = FolderOf(result.pagePath) + kStylesheetName;
+    std::error_code ec;
+    if (std::filesystem::symlink_status(result.stylesheetPath, ec).type() != std::filesystem::file_type::not_found) {
+        result.stylesheet = StylesheetOutcome::Present;
+        return;
+    }
+    const std::string& text = DefaultStylesheet();
+    CFileStream file;
+    bool written = file.OpenBeside(result.stylesheetPath.c_str(), OPEN_WRITE | OPEN_BINARY, 0666) &&
+                   file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size() &&
+                   file.CloseIntoPlace(false);
+    if (written) {
+        result.stylesheet = StylesheetOutcome::Written;
+    } else if (file.LastError() == EEXIST) {
+        result.stylesheet = StylesheetOutcome::Present;
+    } else {
+        result.stylesheet = StylesheetOutcome::NotWritable;
+        result.stylesheetError = file.LastError();
+    }
+}
+
+bool Cancelled(const ConvertOptions& options) {
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::string ReasonText(int error) {
+    if (error == kPageWouldReplaceSource) return "the page would replace its source";
+    return StreamErrorText(error);
+}
 
 std::string PagePathFor(const std::string& sourcePath) { return sourcePath + ".htm"; }
 
-ConvertOutcome ConvertFile(const std::string& sourcePath) {
+ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
+    ConvertResult result;
+    result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
+    if (Cancelled(options)) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return result;
+    }
     CMemoryStream source;
-    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
-        return ConvertOutcome::SourceNotLoadable;
+    // An empty file gives no block to load, yet it is a source all the same.
+    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr) && source.LoadError() != STREAM_EMPTY_FILE) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = source.LoadError();
+        return result;
     }
-    std::string page = PagePathFor(sourcePath);
-    // Writing the page must never overwrite the source through a link.
-    if (crt_same_file(sourcePath.c_str(), page.c_str())) {
-        return ConvertOutcome::PageNotWritable;
+    if (!options.pagePath.empty() && SameName(sourcePath, result.pagePath)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kPageWouldReplaceSource;
+        return result;
     }
-    CHtmlConverter converter(&source);
-    converter.BeginPage(page.c_str());
-    converter.ConvertAll();
-    converter.EndPage();
-    return converter.PageFailed() ? ConvertOutcome::PageNotWritable : ConvertOutcome::PageWritten;
+    {
+        CHtmlConverter converter(&source);
+        const uint64_t total = source.GetSize();
+        converter.SetProgressHook([&options, total](uint64_t consumed) {
+            if (Cancelled(options)) return false;
+            if (options.progress) options.progress(consumed, total);
+            return true;
+        });
+        converter.BeginPage(result.pagePath.c_str(), PermissionsOf(sourcePath));
+        if (!converter.PageFailed()) converter.ConvertAll();
+        if (converter.Stopped() || Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return result;  // the converter removes the unfinished page
+        }
+        converter.EndPage();
+        if (converter.PageFailed()) {
+            result.outcome = ConvertOutcome::PageNotWritable;
+            result.error = converter.PageError();
+            return result;
+        }
+        if (options.progress) options.progress(total, total);
+    }
+    if (options.stylesheet) WriteStylesheet(result);
+    return result;
 }

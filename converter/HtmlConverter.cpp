@@ -68,16 +68,23 @@ CHtmlConverter::CHtmlConverter(CStream* input)
       pendingLength_(0),
       spilling_(false),
       spillIsNumber_(false),
-      pageFailed_(false) {}
+      pageFailed_(false),
+      pageError_(0),
+      stopped_(false) {}
 
 CHtmlConverter::~CHtmlConverter() {
     FlushOutput();
     output_.Close();
 }
 
+void CHtmlConverter::PageWriteFailed() {
+    if (!pageFailed_) pageError_ = output_.LastError();
+    pageFailed_ = true;
+}
+
 void CHtmlConverter::FlushOutput() {
     if (outputLength_ > 0 && output_.Write(outputBuffer_, static_cast<unsigned>(outputLength_)) != outputLength_) {
-        pageFailed_ = true;
+        PageWriteFailed();
     }
     outputLength_ = 0;
 }
@@ -85,7 +92,7 @@ void CHtmlConverter::FlushOutput() {
 void CHtmlConverter::PutLong(const char* bytes, size_t length) {
     FlushOutput();
     if (length > kOutputCapacity) {
-        if (output_.Write(bytes, static_cast<unsigned>(length)) != length) pageFailed_ = true;
+        if (output_.Write(bytes, static_cast<unsigned>(length)) != length) PageWriteFailed();
         return;
     }
     std::memcpy(outputBuffer_, bytes, length);
@@ -130,9 +137,9 @@ bool CHtmlConverter::InputIsUtf8() {
     return input_->Seek(start, 0) == 0 && utf8;
 }
 
-void CHtmlConverter::BeginPage(const char* path) {
-    if (!output_.Open(path, OPEN_WRITE, nullptr)) {
-        pageFailed_ = true;
+void CHtmlConverter::BeginPage(const char* path, unsigned permissions) {
+    if (!output_.OpenBeside(path, OPEN_WRITE, permissions)) {
+        PageWriteFailed();
         return;
     }
     bool utf8 = InputIsUtf8();
@@ -145,9 +152,20 @@ void CHtmlConverter::BeginPage(const char* path) {
 void CHtmlConverter::ConvertAll() {
     inBlockComment_ = false;  // a comment never carries over from an earlier page
     char line[kLineBuffer];
+    // A line is at most kLineBuffer - 1 bytes, so this many of them are about a MiB.
+    constexpr unsigned kLinesPerReport = 1024;
+    unsigned untilReport = kLinesPerReport;
     while (input_ && input_->GetLine(line, kLineBuffer)) {
         ConvertLine(line);
         Put('\n');
+        if (progress_ && --untilReport == 0) {
+            untilReport = kLinesPerReport;
+            int32_t consumed = input_->Tell();
+            if (!progress_(consumed < 0 ? 0 : static_cast<uint64_t>(consumed))) {
+                stopped_ = true;
+                return;
+            }
+        }
     }
 }
 
@@ -156,7 +174,11 @@ void CHtmlConverter::EndPage() {
         Put(line, std::strlen(line));
     }
     FlushOutput();
-    if (!output_.Close()) pageFailed_ = true;
+    if (pageFailed_) {
+        output_.Close();  // removes the unfinished page
+    } else if (!output_.CloseIntoPlace(true)) {
+        PageWriteFailed();
+    }
 }
 
 // One pass over the line. Comment and literal bodies and words are taken as whole

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "FileStream.h"
 
@@ -18,17 +19,30 @@ public:
     // Closes the page if it is still open.
     virtual ~CHtmlConverter();
 
-    // Creates or truncates the page at path and writes its head. The head declares
-    // UTF-8 when what is left of the input is UTF-8 with at least one non-ASCII
-    // character, otherwise ISO-8859-1. When the page cannot be opened nothing is
-    // written, and every later write fails.
-    void BeginPage(const char* path);
-    // Converts every line the input delivers, each followed by a line feed.
+    // Starts the page of path, in a new temporary file beside it made with the
+    // permission bits given (less the umask), and writes its head. The head
+    // declares UTF-8 when what is left of the input is UTF-8 with at least one
+    // non-ASCII character, otherwise ISO-8859-1. When the page cannot be begun
+    // nothing is written, and every later write fails.
+    void BeginPage(const char* path, unsigned permissions = 0666);
+    // Converts every line the input delivers, each followed by a line feed, until
+    // the input ends or the progress hook asks to stop.
     void ConvertAll();
-    // Writes the page tail and closes the page.
+    // Writes the page tail and closes the page: only when every write and the
+    // close succeeded does it replace what stood at the path. A page never ended
+    // (the converter destroyed before EndPage) leaves the path as it was.
     void EndPage();
-    // True when opening the page, any write to it or closing it failed.
+    // True when beginning the page, any write to it or putting it in place failed.
     bool PageFailed() const { return pageFailed_; }
+    // Why the page failed, as CFileStream::LastError tells it.
+    int PageError() const { return pageError_; }
+
+    // Called by ConvertAll after each MiB of input or so, with the bytes of input
+    // taken so far; when it returns false, ConvertAll stops there.
+    using ProgressHook = std::function<bool(uint64_t consumed)>;
+    void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
+    // True when the progress hook stopped ConvertAll.
+    bool Stopped() const { return stopped_; }
 
     // Writes the markup of one line (NUL-terminated, of any length); no line end.
     void ConvertLine(const char* line);
@@ -61,6 +75,8 @@ private:
         outputLength_ += length;
     }
     void PutLong(const char* bytes, size_t length);
+    // Notes the first failure of the page and why.
+    void PageWriteFailed();
     template <size_t N>
     void Put(const char (&literal)[N]) {
         Put(literal, N - 1);
@@ -108,4 +124,7 @@ private:
     bool spilling_;       // part of the pending word is already written
     bool spillIsNumber_;  // and its number span is open
     bool pageFailed_;
+    int pageError_;
+    ProgressHook progress_;
+    bool stopped_;
 };

@@ -1,6 +1,9 @@
 // The fixed text of a page around the code, each piece one line ending in "\n".
 #pragma once
 
+// The stylesheet a page links to, by this name in its own folder.
+constexpr char kStylesheetName[] = "mystyles.css";
+
 constexpr int kPageHeadLines = 11;
 constexpr int kPageTailLines = 6;
 // The head line that names the character set.

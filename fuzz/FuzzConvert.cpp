@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    ConvertOutcome outcome = ConvertFile(source);
+    ConvertOutcome outcome = ConvertFile(source).outcome;
     if (bytes.empty()) {
         if (outcome != ConvertOutcome::SourceNotLoadable) std::abort();
         return 0;

@@ -66,7 +66,7 @@ TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
     std::string fixture = ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/browser.cpp");
     ASSERT_FALSE(fixture.empty());
     ASSERT_TRUE(WriteBytes(dir.File("browser.cpp"), fixture));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("browser.cpp")));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("browser.cpp")).outcome);
     ASSERT_TRUE(WriteBytes(dir.File("harness.html"), kHarness));
 
     std::vector<std::string> argv = {

@@ -26,7 +26,7 @@ TEST(Cli, HelpAndVersion) {
         CommandResult r = Cli({option});
         EXPECT_EQ(0, r.status);
         EXPECT_EQ(0u, r.out.find("Usage: buildhtml [OPTION]... FILE...\n"));
-        EXPECT_NE(std::string::npos, r.out.find("--stylesheet"));
+        EXPECT_NE(std::string::npos, r.out.find("--no-stylesheet"));
         EXPECT_EQ("", r.err);
     }
     CommandResult r = Cli({"--version"});
@@ -60,12 +60,12 @@ TEST(Cli, SeveralFilesOneFailingInTheMiddle) {
     ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("c.cpp"), "int c;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("d.cpp"), "int d;\n"));
-    ASSERT_EQ(0, symlink("/dev/full", dir.File("d.cpp.htm").c_str()));
+    ASSERT_EQ(0, mkdir(dir.File("d.cpp.htm").c_str(), 0755));
     CommandResult r = Cli({"a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(
-        "buildhtml: error loading file: missing.cpp\n"
-        "buildhtml: error writing file: d.cpp.htm\n",
+        "buildhtml: error loading file: missing.cpp: No such file or directory\n"
+        "buildhtml: error writing file: d.cpp.htm: Is a directory\n",
         r.err);
     EXPECT_TRUE(FileExists(dir.File("a.cpp.htm")));
     EXPECT_TRUE(FileExists(dir.File("c.cpp.htm")));
@@ -88,19 +88,20 @@ TEST(Cli, DoubleDashAllowsDashedNames) {
 TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
     TempDir dir;
     ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.File("plain").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("sub/a.cpp"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("plain/p.cpp"), "int p;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("b.cpp"), "int b;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("mystyles.css"), "/* mine */"));
-    CommandResult r = Cli({"--stylesheet", "sub/a.cpp", "b.cpp"}, dir.path());
+    CommandResult r = Cli({"sub/a.cpp", "b.cpp"}, dir.path());
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("/* mine */", ReadBytes(dir.File("mystyles.css")));
-    std::string css = ReadBytes(dir.File("sub/mystyles.css"));
-    EXPECT_NE(std::string::npos, css.find(".keyword"));
+    EXPECT_EQ(ReadBytes(BUILDHTML_STYLESHEET), ReadBytes(dir.File("sub/mystyles.css")));
 
-    ASSERT_EQ(0, unlink(dir.File("sub/mystyles.css").c_str()));
-    r = Cli({"sub/a.cpp"}, dir.path());
+    r = Cli({"--stylesheet", "--no-stylesheet", "plain/p.cpp"}, dir.path());
     EXPECT_EQ(0, r.status);
-    EXPECT_FALSE(FileExists(dir.File("sub/mystyles.css"))) << "only --stylesheet writes one";
+    EXPECT_TRUE(FileExists(dir.File("plain/p.cpp.htm")));
+    EXPECT_FALSE(FileExists(dir.File("plain/mystyles.css"))) << "--no-stylesheet writes none";
 }
 
 // Relative luminance of a "#rrggbb" colour.

@@ -23,7 +23,7 @@ void ExpectGolden(const std::string& fixture, const std::string& golden) {
     TempDir dir;
     std::string source = dir.File(fixture);
     ASSERT_TRUE(WriteBytes(source, ReadBytes(kData + "/" + fixture)));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     std::string page = ReadBytes(PagePathFor(source));
     const char* record = std::getenv("BUILDHTML_RECORD");
     if (record && *record == '1') {

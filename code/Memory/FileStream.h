@@ -5,6 +5,17 @@
 
 struct CRT_FILE;
 
+// Why a stream operation failed, as LastError tells it: a system errno value,
+// or one of these of the streams' own.
+enum : int {
+    STREAM_NOT_REGULAR_FILE = 0x4E01,  // a FIFO, device or socket: nothing to load or replace
+    STREAM_TOO_LARGE,                  // a file of 2 GiB or more
+    STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
+};
+// The words for a reason of LastError: the system's ("No such file or directory")
+// or the streams' own ("not a regular file", "2 GiB or more", "empty file").
+const char* StreamErrorText(int error);
+
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
 // every operation fails without touching the run time: 0, false, -1 or 1 (Seek),
@@ -36,13 +47,38 @@ public:
     bool PutChar(int c) override;
     // The string alone: no line end is added.
     bool PutString(const char* s) override;
-    // Opens name in binary mode, reads it whole and closes it. On failure null;
-    // a file that opened stays open in this stream.
+    // Opens name in binary mode, reads it whole and closes it; the block is the
+    // caller's, freed through allocator. Null for a file that is missing,
+    // unreadable, not a regular file, of 2 GiB or more, or empty; a file that
+    // opened stays open in this stream.
     void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
     // Creates or truncates name in binary mode, writes data and closes it. False
     // when any of it failed; after a short write the file stays open in this stream.
     bool SaveFile(const char* name, const void* data, unsigned count) override;
 
+    // Opens a new file for writing (OPEN_WRITE, with or without OPEN_BINARY)
+    // under a temporary name beside name, created exclusively with permissions
+    // less the umask; CloseIntoPlace then gives it the name, while Close (or the
+    // destructor) removes it and leaves name as it was. Refuses, without opening
+    // it, a folder or a FIFO, device or socket at name.
+    bool OpenBeside(const char* name, unsigned mode, unsigned permissions);
+    // Closes a stream of OpenBeside and renames its file to the name given there:
+    // over what stands at that name when replace (a link is replaced, never
+    // written through), or only where nothing does. False, the temporary file
+    // removed and the name untouched, when a buffered byte, the close or the
+    // rename failed. On any other stream it is Close.
+    bool CloseIntoPlace(bool replace);
+    // Takes over an open file descriptor (standard output, say) in mode; Close
+    // closes it. False, the descriptor left open, when it cannot.
+    bool OpenDescriptor(int descriptor, unsigned mode);
+    // Why the last Open, OpenBeside, LoadFile, Write, Close or CloseIntoPlace
+    // that failed did so: an errno value or a STREAM_* reason; 0 when none did.
+    int LastError() const { return error_; }
+
 private:
+    // Notes why a call failed: errno, or EIO when the system gave no reason.
+    void Failed();
+
     CRT_FILE* file_;
+    int error_;
 };

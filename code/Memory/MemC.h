@@ -57,7 +57,7 @@ public:
     bool PutString(const char* s) override;
     // Makes the named file's bytes this stream's block (the stream is Reset first,
     // and keeps the allocator for freeing the block). Null, the stream unchanged,
-    // when the file cannot be loaded.
+    // (but for LoadError) when the file cannot be loaded.
     void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
     // Writes count bytes from data (the whole data when data is null and count is
     // 0), cut to the end of the data, as the whole named file.
@@ -70,6 +70,10 @@ public:
     // Makes room for at least count bytes, keeping the data (capacities go 1024,
     // 2048, ...). False when memory runs out, the stream then unchanged.
     virtual bool Reserve(unsigned count);
+
+    // Why the last load (Open or LoadFile) failed, as CFileStream::LastError
+    // tells it (STREAM_EMPTY_FILE for a file of no bytes); 0 after one that did not.
+    int LoadError() const { return loadError_; }
 
 private:
     unsigned Offset() const { return static_cast<unsigned>(position_ - start_); }
@@ -86,4 +90,5 @@ private:
     bool failed_;
     unsigned mode_;
     std::string name_;
+    int loadError_;
 };

@@ -14,6 +14,9 @@
 struct CRT_FILE;
 
 constexpr int CRT_EOF = -1;
+// The errno value of a refusal of the layer's own: what stands at a name is
+// neither a regular file nor a link nor a folder (a FIFO, device or socket).
+constexpr int CRT_ENOTREG = 0x4E01;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
 constexpr int CRT_SEEK_END = 2;
@@ -68,5 +71,33 @@ int crt_fflush(CRT_FILE* f);
 int crt_feof(CRT_FILE* f);
 int crt_ferror(CRT_FILE* f);
 
-// True when both names lead to one existing file, links followed.
-bool crt_same_file(const char* a, const char* b);
+// What an open file is.
+struct CrtFileStat {
+    bool regular = false;  // a regular file, not a FIFO, device or socket
+    long long size = 0;    // in bytes
+};
+// 0 and the file's kind and size in out, or -1 with errno.
+int crt_fstat(CRT_FILE* f, CrtFileStat* out);
+
+// Files written beside their name and renamed into place, so that what stands
+// at the name is always whole: an older file, or the new one complete.
+//
+// Opens a new, empty file for writing (mode "w" with "t" or "b") in the folder
+// of path, under a temporary name that begins with path's file name, created
+// exclusively (never an existing name or a link), with the permission bits
+// given less the umask. First refuses what stands at path when it is neither
+// missing, a regular file nor a symbolic link: EISDIR for a folder, CRT_ENOTREG
+// for anything else, without opening it; and a regular file that this process
+// may not write (EACCES). Null with errno on failure.
+CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions);
+// Writes out and closes a file of crt_fopen_beside, then gives it its name:
+// over whatever stands there (a link is replaced, never followed) when replace,
+// otherwise only when nothing does (EEXIST). 0 on success; CRT_EOF with errno
+// on failure, the temporary file then removed and path left as it was. On any
+// other file it is crt_fclose. crt_fclose of a file of crt_fopen_beside removes
+// it: nothing is put in place.
+int crt_fclose_into(CRT_FILE* f, bool replace);
+
+// Takes over an open descriptor as a file in mode; null with errno on failure
+// (the descriptor then stays open).
+CRT_FILE* crt_fdopen(int fd, const char* mode);
