@@ -1,25 +1,105 @@
 #include "BuildHtmlDlg.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "AboutDlg.h"
 #include "ConvertFile.h"
+#include "SourceTree.h"
 
 namespace {
 
 const char kDefaultExtension[] = "CPP/H/INL";
-const char kSourceFilter[] = "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL||";
+// The first entry is the one in use when the dialog opens; the second takes the
+// sources a dropped folder gives.
+const char kSourceFilter[] =
+    "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|"
+    "C and C++ sources|*.c; *.cc; *.cp; *.cpp; *.cxx; *.c++; *.h; *.hh; *.hp; *.hpp; *.hxx; "
+    "*.h++; *.inl; *.ipp; *.tcc; *.tpp|"
+    "All files (*)|*||";
+
+constexpr UINT WM_CONVERSION_DONE = WM_APP + 1;
+
+// A batch that lasts this long shows the progress box, which then follows it
+// this often.
+constexpr UINT kShowProgressTimer = 1;
+constexpr UINT kShowProgressAfterMs = 500;
+constexpr UINT kUpdateProgressTimer = 2;
+constexpr UINT kUpdateProgressEveryMs = 100;
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string FileName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The full path of the folder that holds path, for people to read.
+std::string FolderOf(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : full).parent_path().string();
+}
 
 }  // namespace
 
-CBuildHtmlDlg::CBuildHtmlDlg(CWnd* parent) : CDialog(CBuildHtmlDlg::IDD, parent) {
+// One source on its way to its page, converted on a thread of its own so the
+// window keeps answering.
+struct CBuildHtmlDlg::Conversion {
+    CBuildHtmlDlg* window;
+    std::string source;
+    ConvertResult result;
+    std::atomic<uint64_t> done{0};
+    std::atomic<uint64_t> total{0};
+    std::unique_ptr<CWinThread> thread;
+
+    static UINT Run(void* param) {
+        auto* self = static_cast<Conversion*>(param);
+        ConvertOptions options;
+        options.cancel = &self->window->m_cancel;
+        options.progress = [self](uint64_t done, uint64_t total) {
+            self->done.store(done);
+            self->total.store(total);
+        };
+        self->result = ConvertFile(self->source, options);
+        self->window->PostMessage(WM_CONVERSION_DONE);
+        return 0;
+    }
+};
+
+CBuildHtmlDlg::CBuildHtmlDlg(CWnd* parent)
+    : CDialog(CBuildHtmlDlg::IDD, parent), m_progress(this, &m_cancel) {
     m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : nullptr;
+}
+
+CBuildHtmlDlg::~CBuildHtmlDlg() {
+    m_cancel.store(true);
+    m_conversion.reset();
 }
 
 BEGIN_MESSAGE_MAP(CBuildHtmlDlg, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
+    ON_WM_DROPFILES()
+    ON_WM_TIMER()
+    ON_MESSAGE(WM_CONVERSION_DONE, OnConversionDone)
     ON_BN_CLICKED(IDC_SELECT_FILE, OnSelectFile)
+    ON_BN_CLICKED(IDC_OPEN_PAGE, OnOpenPage)
 END_MESSAGE_MAP()
+
+void CBuildHtmlDlg::ConvertWhenShown(std::vector<std::string> paths) {
+    m_whenShown = std::move(paths);
+}
 
 BOOL CBuildHtmlDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -35,6 +115,12 @@ BOOL CBuildHtmlDlg::OnInitDialog() {
     }
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    m_lastPage.clear();
+    if (!m_whenShown.empty()) {
+        // Reported once the window shows, as the results come back.
+        Convert(m_whenShown);
+        m_whenShown.clear();
+    }
     return TRUE;
 }
 
@@ -63,33 +149,202 @@ void CBuildHtmlDlg::OnPaint() {
     }
 }
 
-HCURSOR CBuildHtmlDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CBuildHtmlDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
 void CBuildHtmlDlg::OnSelectFile() {
-    CFileDialog dialog(TRUE, kDefaultExtension, nullptr, 0, kSourceFilter, nullptr);
-    if (dialog.DoModal() != IDOK) {
-        return;
+    if (m_busy)
+        return;  // one conversion at a time
+    // Taken from the moment it is pressed until the conversion has ended.
+    CWnd* select = GetDlgItem(IDC_SELECT_FILE);
+    if (select)
+        select->EnableWindow(FALSE);
+    CFileDialog dialog(TRUE, kDefaultExtension, nullptr, kSourceFilter, nullptr);
+    if (dialog.DoModal() == IDOK) {
+        Convert({dialog.GetPathName().str()});
     }
-    CString path = dialog.GetPathName();
-    ConvertResult result = ConvertFile(path.str());
-    // The caption may be cut by the window manager: the text names the file in
-    // full, with the reason.
+    if (select && !m_busy)
+        select->EnableWindow(TRUE);
+}
+
+void CBuildHtmlDlg::OnOpenPage() {
+    if (m_lastPage.empty())
+        return;
+    if (!AfxShellOpen(m_lastPage.c_str())) {
+        std::string text = "The desktop has no program to show the page\n" + m_lastPage;
+        MessageBox(text.c_str(), m_lastPage.c_str(), MB_ICONWARNING | MB_OK);
+    }
+}
+
+void CBuildHtmlDlg::OnDropFiles(HDROP drop) {
+    std::vector<std::string> paths;
+    UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
+        DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        paths.push_back(path);
+    }
+    DragFinish(drop);
+    Convert(paths);
+}
+
+void CBuildHtmlDlg::Convert(const std::vector<std::string>& paths) {
+    size_t queued = m_queue.size();
+    for (const std::string& path : paths) {
+        if (!IsFolder(path)) {
+            m_queue.push_back(path);
+            continue;
+        }
+        // A folder gives its sources as the command's -r finds them.
+        size_t before = m_queue.size();
+        ForEachSource(
+            path,
+            [this](const std::string& source) {
+                m_queue.push_back(source);
+                return true;
+            },
+            [this](const std::string& folder, int error) {
+                std::string text =
+                    std::string(kErrorLoadingFile) + "\n" + folder + ": " + ReasonText(error);
+                MessageBox(text.c_str(), folder.c_str(), MB_ICONWARNING | MB_OK);
+            });
+        if (m_queue.size() == before) {
+            SetResult("No C or C++ sources in " + FileName(path), FolderOf(path));
+        }
+    }
+    if (m_queue.size() == queued)
+        return;
+    m_batchSize += static_cast<int>(m_queue.size() - queued);
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_cancel.store(false);
+    BeginWaitCursor();
+    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE))
+        select->EnableWindow(FALSE);
+    SetTimer(kShowProgressTimer, kShowProgressAfterMs);
+    StartNext();
+}
+
+void CBuildHtmlDlg::StartNext() {
+    m_conversion = std::make_unique<Conversion>();
+    m_conversion->window = this;
+    m_conversion->source = m_queue.front();
+    m_queue.pop_front();
+    m_conversion->thread = AfxBeginThread(&Conversion::Run, m_conversion.get());
+    if (!m_conversion->thread) {
+        // No thread to be had: convert here, so the source is not lost.
+        Conversion::Run(m_conversion.get());
+    }
+}
+
+LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
+    if (!m_conversion)
+        return 0;
+    std::unique_ptr<Conversion> done = std::move(m_conversion);
+    if (done->thread)
+        done->thread->Wait();
+    ++m_batchDone;
+    if (done->result.outcome == ConvertOutcome::PageWritten)
+        ++m_batchWritten;
+    Report(*done);
+    if (done->result.outcome == ConvertOutcome::Cancelled)
+        m_queue.clear();
+    if (m_queue.empty()) {
+        EndBatch();
+    } else {
+        StartNext();
+    }
+    return 0;
+}
+
+void CBuildHtmlDlg::Report(const Conversion& done) {
+    const ConvertResult& result = done.result;
+    std::string page = FileName(result.pagePath);
+    std::string folder = FolderOf(result.pagePath);
+    // A box's caption may be cut by the window manager: its text names the file
+    // in full, with the reason.
     auto warn = [this](const char* what, const std::string& file, int error) {
         std::string text = std::string(what) + "\n" + file + ": " + ReasonText(error);
         MessageBox(text.c_str(), file.c_str(), MB_ICONWARNING | MB_OK);
     };
     switch (result.outcome) {
+        case ConvertOutcome::PageWritten: {
+            std::error_code ec;
+            std::filesystem::path full = std::filesystem::absolute(result.pagePath, ec);
+            m_lastPage = ec ? result.pagePath : full.string();
+            if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE))
+                open->EnableWindow(TRUE);
+            SetResult("Wrote " + page, folder);
+            if (result.stylesheet == StylesheetOutcome::NotWritable) {
+                warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
+            }
+            break;
+        }
         case ConvertOutcome::SourceNotLoadable:
-            warn(kErrorLoadingFile, path.str(), result.error);
-            return;
+            SetResult(FileName(done.source) + ": " + kErrorLoadingFile, FolderOf(done.source));
+            warn(kErrorLoadingFile, done.source, result.error);
+            break;
         case ConvertOutcome::PageNotWritable:
+            SetResult(page + ": " + kErrorWritingFile, folder);
             warn(kErrorWritingFile, result.pagePath, result.error);
-            return;
-        case ConvertOutcome::PageWritten:
+            break;
         case ConvertOutcome::Cancelled:
+            SetResult(Exists(result.pagePath)
+                          ? "Cancelled: " + page + " is left as it was"
+                          : "Cancelled: no page written for " + FileName(done.source),
+                      folder);
             break;
     }
-    if (result.stylesheet == StylesheetOutcome::NotWritable) {
-        warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
+}
+
+void CBuildHtmlDlg::EndBatch() {
+    KillTimer(kShowProgressTimer);
+    KillTimer(kUpdateProgressTimer);
+    m_progress.DestroyWindow();
+    if (m_batchSize > 1 && !m_cancel.load()) {
+        std::string line = "Wrote " + std::to_string(m_batchWritten);
+        if (m_batchWritten != m_batchSize)
+            line += " of " + std::to_string(m_batchSize);
+        line += " pages";
+        if (m_batchWritten > 0)
+            line += ", the last " + FileName(m_lastPage);
+        SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
     }
+    m_busy = false;
+    m_batchSize = m_batchDone = m_batchWritten = 0;
+    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE))
+        select->EnableWindow(TRUE);
+    EndWaitCursor();
+}
+
+void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
+    if (!m_conversion)
+        return;
+    if (id == kShowProgressTimer) {
+        KillTimer(kShowProgressTimer);
+        m_progress.Create();
+        SetTimer(kUpdateProgressTimer, kUpdateProgressEveryMs);
+    }
+    std::string text = "Converting " + FileName(m_conversion->source);
+    if (m_batchSize > 1) {
+        text += " (" + std::to_string(m_batchDone + 1) + " of " + std::to_string(m_batchSize) + ")";
+    }
+    m_progress.Show(text.c_str(), m_conversion->done.load(), m_conversion->total.load());
+}
+
+void CBuildHtmlDlg::OnCancel() {
+    if (m_conversion) {
+        m_cancel.store(true);
+        m_conversion.reset();  // waits for its thread
+        m_queue.clear();
+        EndBatch();
+    }
+    CDialog::OnCancel();
+}
+
+void CBuildHtmlDlg::SetResult(const std::string& line, const std::string& folder) {
+    SetDlgItemText(IDC_RESULT, line.c_str());
+    SetDlgItemText(IDC_RESULT_FOLDER, folder.empty() ? "" : ("in " + folder).c_str());
 }

@@ -1,14 +1,29 @@
-// The main window: one "Select File" button that converts a source to its page.
+// The main window: "Select File" converts a source to its page beside it, and
+// the window says what became of it. Sources dropped on the window, or given on
+// the command line, are converted the same way, one after the other.
 #pragma once
 
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Afx.h"
+#include "ProgressDlg.h"
 #include "Resource.h"
 
 class CBuildHtmlDlg : public CDialog {
 public:
     explicit CBuildHtmlDlg(CWnd* parent = nullptr);
+    // Stops a conversion under way first; its older page stays as it was.
+    ~CBuildHtmlDlg() override;
 
     enum { IDD = IDD_BUILD_HTML };
+
+    // Files to convert once the dialog shows, as if picked one after the other;
+    // a folder gives the C and C++ sources below it.
+    void ConvertWhenShown(std::vector<std::string> paths);
 
 protected:
     BOOL OnInitDialog() override;
@@ -16,10 +31,39 @@ protected:
     // Draws the icon in the middle of the window while it is minimised.
     void OnPaint();
     HCURSOR OnQueryDragIcon();
-    // Asks for a source file and writes its page beside it, or says why not.
+    // Asks for a source file and converts it.
     void OnSelectFile();
+    // Opens the page written last in the desktop's web browser.
+    void OnOpenPage();
+    void OnDropFiles(HDROP drop);
+    void OnTimer(UINT_PTR id);
+    // A conversion has ended: says how, and starts the next one.
+    LRESULT OnConversionDone(WPARAM wParam, LPARAM lParam);
+    // Escape or the close box: a conversion under way stops first.
+    void OnCancel() override;
 
     HICON m_hIcon;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    struct Conversion;
+
+    // Queues the files (a folder: its sources) and starts converting when idle.
+    void Convert(const std::vector<std::string>& paths);
+    void StartNext();
+    void Report(const Conversion& done);
+    void EndBatch();
+    void SetResult(const std::string& line, const std::string& folder);
+
+    std::vector<std::string> m_whenShown;
+    std::deque<std::string> m_queue;
+    std::unique_ptr<Conversion> m_conversion;  // the one under way, if any
+    std::atomic<bool> m_cancel{false};         // set to stop the batch under way
+    CProgressDlg m_progress;
+    bool m_busy = false;  // a batch is under way
+    int m_batchSize = 0;
+    int m_batchDone = 0;
+    int m_batchWritten = 0;
+    std::string m_lastPage;  // full path of the page written last
 };

@@ -12,8 +12,11 @@ BOOL CConverterApp::InitInstance() {
     AfxEnableControlContainer();
     Enable3dControlsStatic();
 
+    CCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
     CBuildHtmlDlg dialog;
     m_pMainWnd = &dialog;
+    dialog.ConvertWhenShown(commandLine.m_files);
     dialog.DoModal();
     m_pMainWnd = nullptr;
     // The dialog has closed: end the program rather than wait for messages.

@@ -3,31 +3,55 @@
 #include <iterator>
 
 #include "Afx.h"
+#include "MainframeIcon.h"
 #include "Resource.h"
-#include "res/mainframe16.xpm"
-#include "res/mainframe32.xpm"
+#include "Version.h"
 
 namespace {
 
+#define BUILDHTML_NOTICE "Copyright (C) 2026 Zentrel. MIT License."
+
 const AfxControlTemplate kAboutControls[] = {
     {AfxControlKind::Icon, IDC_STATIC, "", IDR_MAINFRAME, SS_ICON, 11, 17, 20, 20},
-    {AfxControlKind::StaticText, IDC_STATIC, "Zentrel Version 1.0", 0, SS_LEFT | SS_NOPREFIX, 40, 10, 119, 8},
-    {AfxControlKind::StaticText, IDC_STATIC, "Copyright (C) 2026 Zentrel", 0, SS_LEFT, 40, 25, 119, 8},
-    {AfxControlKind::PushButton, IDOK, "OK", 0, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 178, 7, 50, 14},
+    {AfxControlKind::StaticText, IDC_STATIC, "Zentrel Version " BUILDHTML_VERSION, 0,
+     SS_LEFT | SS_NOPREFIX, 40, 10, 119, 8},
+    {AfxControlKind::StaticText, IDC_STATIC, BUILDHTML_NOTICE, 0, SS_LEFT, 40, 25, 119, 8},
+    {AfxControlKind::PushButton, IDOK, "OK", 0, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 178, 7,
+     50, 14},
 };
 
+// The button stays where it always was; the window is wide enough for its whole
+// caption in a title bar, and for the lines that say what became of a source.
 const AfxControlTemplate kBuildHtmlControls[] = {
-    {AfxControlKind::PushButton, IDC_SELECT_FILE, "Select File", 0, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 7, 7,
-     50, 14},
+    {AfxControlKind::PushButton, IDC_SELECT_FILE, "Select File", 0,
+     BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 7, 7, 50, 14},
+    {AfxControlKind::PushButton, IDC_OPEN_PAGE, "Open Page", 0,
+     BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 61, 7, 50, 14},
+    {AfxControlKind::StaticText, IDC_RESULT, "Pick a C or C++ source, or drop one here.", 0,
+     SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 7, 27, 146, 8},
+    {AfxControlKind::StaticText, IDC_RESULT_FOLDER, "", 0,
+     SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | WS_VISIBLE, 7, 37, 146, 8},
+};
+
+const AfxControlTemplate kProgressControls[] = {
+    {AfxControlKind::StaticText, IDC_PROGRESS_TEXT, "", 0,
+     SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | WS_VISIBLE, 7, 7, 186, 8},
+    {AfxControlKind::ProgressBar, IDC_PROGRESS, "", 0, WS_VISIBLE, 7, 19, 186, 10},
+    {AfxControlKind::PushButton, IDCANCEL, "Cancel", 0, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP,
+     143, 35, 50, 14},
 };
 
 const AfxDialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "About Zentrel", 0, 0, 235, 55, 8, "MS Sans Serif",
      DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, kAboutControls,
      static_cast<int>(std::size(kAboutControls))},
-    {IDD_BUILD_HTML, "Build HTML", 0, 0, 64, 28, 8, "MS Sans Serif",
-     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, WS_EX_APPWINDOW,
-     kBuildHtmlControls, static_cast<int>(std::size(kBuildHtmlControls))},
+    {IDD_BUILD_HTML, "Build HTML", 0, 0, 160, 52, 8, "MS Sans Serif",
+     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT,
+     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, kBuildHtmlControls,
+     static_cast<int>(std::size(kBuildHtmlControls))},
+    {IDD_PROGRESS, "Build HTML", 0, 0, 200, 56, 8, "MS Sans Serif",
+     DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0,
+     kProgressControls, static_cast<int>(std::size(kProgressControls))},
 };
 
 const AfxStringResource kStrings[] = {
@@ -35,16 +59,25 @@ const AfxStringResource kStrings[] = {
 };
 
 const AfxIconResource kIcons[] = {
-    {IDR_MAINFRAME, mainframe32_xpm, mainframe16_xpm},
+    {IDR_MAINFRAME, kMainframePng32, sizeof kMainframePng32, kMainframePng16,
+     sizeof kMainframePng16},
 };
 
 const AfxResourceTable kResources = {
-    kDialogs, static_cast<int>(std::size(kDialogs)),
-    kStrings, static_cast<int>(std::size(kStrings)),
-    kIcons,   static_cast<int>(std::size(kIcons)),
-    {"Build HTML", "1.0", "Copyright (C) 2026 Zentrel"},
+    kDialogs,
+    static_cast<int>(std::size(kDialogs)),
+    kStrings,
+    static_cast<int>(std::size(kStrings)),
+    kIcons,
+    static_cast<int>(std::size(kIcons)),
+    {"Build HTML", "buildhtml", BUILDHTML_VERSION, BUILDHTML_NOTICE,
+     "Opens the Build HTML window, which turns a C or C++ source into a syntax-highlighted\n"
+     "HTML page beside it. Each FILE given is converted as the window opens, as if picked\n"
+     "with Select File; a folder gives the C and C++ sources in it and below it."},
 };
 
 }  // namespace
 
-const AfxResourceTable& AfxGetResourceTable() { return kResources; }
+const AfxResourceTable& AfxGetResourceTable() {
+    return kResources;
+}

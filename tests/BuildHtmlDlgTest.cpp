@@ -1,24 +1,37 @@
 // The desktop program's dialogs, real widgets on the offscreen platform, driven as
 // a user drives them.
 
-#include "BuildHtmlDlg.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "AboutDlg.h"
 #include "AfxTestDriver.h"
+#include "BuildHtmlDlg.h"
 #include "ConvertFile.h"
+#include "SourceTree.h"
 #include "TestFiles.h"
+#include "Version.h"
 
 namespace {
 
 using afxtest::Then;
+using afxtest::ThenWhen;
 using afxtest::Window;
+
+// True once no conversion is under way: "Select File" takes clicks again.
+bool Idle() {
+    return afxtest::ButtonEnabled("Select File");
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // A main dialog to drive, and a folder of sources for it.
 class BuildHtmlDlgTest : public ::testing::Test {
@@ -30,13 +43,13 @@ protected:
     }
     void TearDown() override {
         std::string message;
-        EXPECT_FALSE(afxtest::TimedOut(&message)) << message;
+        EXPECT_FALSE(afxtest::Failed(&message)) << message;
     }
 
-    // Presses "Select File" and answers the file dialog with path.
-    void SelectFile(const std::string& path) {
-        Then(Window::Dialog, [] { afxtest::Click("Select File"); });
-        Then(Window::FileDialog, [path] { afxtest::ChooseFile(path); });
+    // Presses "Select File" and answers the file dialog with name.
+    void SelectFile(const std::string& name) {
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+        Then(Window::FileDialog, [name] { afxtest::ChooseFile(name); });
     }
     // Expects the warning box with this text and caption, and dismisses it.
     void ExpectWarning(const std::string& text, const std::string& caption) {
@@ -47,9 +60,18 @@ protected:
             afxtest::PressEscape();
         });
     }
-    // Ends the dialog as a user does, and checks how it ended.
+    // Expects the two lines that say what became of the last source.
+    void ExpectResult(const std::string& line, const std::string& folderLine) {
+        ThenWhen(Window::Dialog, Idle, [line, folderLine] {
+            std::vector<std::string> labels = afxtest::LabelTexts();
+            ASSERT_FALSE(labels.empty());
+            EXPECT_EQ(line, labels[0]);
+            EXPECT_EQ(folderLine, labels.size() > 1 ? labels[1] : "");
+        });
+    }
+    // Ends the dialog as a user does, once it is idle, and checks how it ended.
     void EndWithEscape() {
-        Then(Window::Dialog, [] { afxtest::PressEscape(); });
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::PressEscape(); });
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
     }
 
@@ -58,15 +80,28 @@ protected:
     std::unique_ptr<CBuildHtmlDlg> dialog;
 };
 
+// The window's size and its button's place come from the dialog units of its
+// template, a horizontal unit being a quarter of the font's average character
+// width and a vertical one an eighth of its height.
 TEST_F(BuildHtmlDlgTest, WindowFromItsTemplate) {
-    CRect size(0, 0, 64, 28);
-    dialog->MapDialogRect(&size);
-    EXPECT_GT(size.Width(), 64);
-    Then(Window::Dialog, [&] {
+    Then(Window::Dialog, [] {
+        afxtest::FontMeasure font = afxtest::MeasureFont();
+        int unitX = (font.letters / 26 + 1) / 2;
+        int unitY = font.height;
+        auto x = [unitX](int units) { return (units * unitX + 2) / 4; };
+        auto y = [unitY](int units) { return (units * unitY + 4) / 8; };
         EXPECT_EQ("Build HTML", afxtest::Title());
-        EXPECT_EQ(size.Width(), afxtest::ClientWidth());
-        EXPECT_EQ(size.Height(), afxtest::ClientHeight());
-        EXPECT_EQ(std::vector<std::string>{"Select File"}, afxtest::ButtonTexts());
+        EXPECT_EQ(x(160), afxtest::ClientWidth());
+        EXPECT_EQ(y(52), afxtest::ClientHeight());
+        afxtest::Rect button = afxtest::ButtonRect("Select File");
+        EXPECT_EQ(x(7), button.x);
+        EXPECT_EQ(y(7), button.y);
+        EXPECT_EQ(x(57) - x(7), button.width);
+        EXPECT_EQ(y(21) - y(7), button.height);
+        EXPECT_EQ((std::vector<std::string>{"Select File", "Open Page"}), afxtest::ButtonTexts());
+        EXPECT_FALSE(afxtest::ButtonEnabled("Open Page"));
+        EXPECT_EQ(std::vector<std::string>{"Pick a C or C++ source, or drop one here."},
+                  afxtest::LabelTexts());
     });
     EndWithEscape();
 }
@@ -76,39 +111,156 @@ TEST_F(BuildHtmlDlgTest, CloseBoxEndsWithCancel) {
     EXPECT_EQ(IDCANCEL, dialog->DoModal());
 }
 
-// The file dialog offers C++ sources whatever the case of their names, and the
-// chosen one gets its page, silently.
-TEST_F(BuildHtmlDlgTest, SelectFileWritesThePage) {
-    ASSERT_TRUE(WriteBytes(dir.File("Upper.CPP"), "x"));
-    ASSERT_TRUE(WriteBytes(dir.File("inline.inl"), "x"));
-    ASSERT_TRUE(WriteBytes(dir.File("notes.txt"), "x"));
+// Three filters, in this order, each matching names whatever their case: the
+// old one (the one in use), the sources a dropped folder gives, and all files.
+TEST_F(BuildHtmlDlgTest, FileDialogFilters) {
+    // Every ending the folder walk takes, in two cases, and some it does not.
+    const char* const endings[] = {"c",  "cc",  "cp",  "cpp", "cxx", "c++", "h",    "hh",
+                                   "hp", "hpp", "hxx", "h++", "inl", "ipp", "tcc",  "tpp",
+                                   "C",  "CPP", "HPP", "INL", "txt", "cs",  "m",    "mm",
+                                   "s",  "i",   "ii",  "ixx", "cu",  "inc", "cppm", "htm"};
+    std::vector<std::string> all, sources;
+    for (const char* ending : endings) {
+        std::string name = std::string("f.") + ending;
+        ASSERT_TRUE(WriteBytes(dir.File(name), "x"));
+        all.push_back(name);
+        if (IsSourceName(name) && !IsPageName(name))
+            sources.push_back(name);
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("cstddef"), "x"));
+    all.push_back("cstddef");
+    all.push_back("main.cpp");
+    sources.push_back("main.cpp");
     Then(Window::Dialog, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [&] {
-        ASSERT_EQ(1u, afxtest::FileFilters().size());
-        EXPECT_EQ(0u, afxtest::FileFilters()[0].find("C++ Files (*.CPP; *.H; *.INL)"));
-        EXPECT_EQ("CPP", afxtest::DefaultSuffix());
-        std::vector<std::string> listed = afxtest::ListedFiles(dir.path());
-        std::sort(listed.begin(), listed.end());
-        EXPECT_EQ((std::vector<std::string>{"Upper.CPP", "inline.inl", "main.cpp"}), listed);
-        afxtest::ChooseFile(source);
+        std::vector<std::string> filters = afxtest::FileFilters();
+        ASSERT_EQ(3u, filters.size());
+        EXPECT_EQ(0u, filters[0].find("C++ Files (*.CPP; *.H; *.INL) ("));
+        EXPECT_EQ(0u, filters[1].find("C and C++ sources ("));
+        EXPECT_EQ(0u, filters[2].find("All files (*) ("));
+        EXPECT_EQ((std::vector<std::string>{"f.CPP", "f.INL", "f.cpp", "f.h", "f.inl", "main.cpp"}),
+                  Sorted(afxtest::ListedFiles(dir.path(), 0)));
+        EXPECT_EQ(Sorted(sources), Sorted(afxtest::ListedFiles(dir.path(), 1)));
+        EXPECT_EQ(Sorted(all), Sorted(afxtest::ListedFiles(dir.path(), 2)));
+        afxtest::CancelFileDialog();
     });
     EndWithEscape();
-    EXPECT_NE(std::string::npos, ReadBytes(source + ".htm").find("<span class=keyword>int</span> main"));
 }
 
-// A typed name without an extension is taken as a .CPP file.
-TEST_F(BuildHtmlDlgTest, TypedNameGetsDefaultExtension) {
+// What a name typed in the file dialog becomes. The dialog shows a byte that is
+// not valid in the locale as U+FFFD, and a name so typed is the file on disk.
+TEST_F(BuildHtmlDlgTest, TypedNames) {
+    ASSERT_TRUE(WriteBytes(dir.File("cstddef"), "namespace std {}\n"));
     ASSERT_TRUE(WriteBytes(dir.File("typed.CPP"), "int typed;\n"));
-    SelectFile(dir.File("typed"));
-    EndWithEscape();
-    EXPECT_TRUE(FileExists(dir.File("typed.CPP.htm")));
+    ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("sub/inner.cpp"), "int inner;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("\xE9t\xE9.cpp"), "int e;\n"));
+    const struct {
+        std::string typed;
+        bool pressReturn;   // Return in the name box rather than Open
+        std::string page;   // the page written, or "" for none
+        std::string error;  // the file of the "error loading file" box, or ""
+    } cases[] = {
+        {"cstddef", false, "cstddef.htm", ""},             // exists as typed
+        {"typed", false, "typed.CPP.htm", ""},             // takes the default extension
+        {"absent", false, "", "absent.CPP"},               // neither exists
+        {"absent.h", false, "", "absent.h"},               // has an extension already
+        {dir.File("main.cpp"), true, "main.cpp.htm", ""},  // a full path and Return
+        {"sub/inner.cpp", true, "sub/inner.cpp.htm", ""},  // below the folder on show
+        {"\xEF\xBF\xBDt\xEF\xBF\xBD.cpp", false, "\xE9t\xE9.cpp.htm", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+        Then(Window::FileDialog, [&] {
+            afxtest::ListedFiles(dir.path());  // shows the folder
+            if (c.pressReturn) {
+                afxtest::TypeAndPressReturn(c.typed);
+            } else {
+                afxtest::ChooseFile(c.typed);
+            }
+        });
+        if (!c.error.empty()) {
+            std::string missing = dir.File(c.error);
+            ExpectWarning("error loading file\n" + missing + ": No such file or directory",
+                          missing);
+        }
+        EndWithEscape();
+        if (!c.page.empty()) {
+            EXPECT_TRUE(FileExists(dir.File(c.page)));
+        }
+    }
+    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "main.cpp", "main.cpp.htm", "mystyles.css", "sub",
+                      "typed.CPP", "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
+              Names(dir.path()));
 }
 
-// A warning names the file in full, with the reason, also in its text.
+// A typed pattern lists what matches it and picks nothing.
+TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
+    ASSERT_TRUE(WriteBytes(dir.File("notes.txt"), "x"));
+    ASSERT_TRUE(WriteBytes(dir.File("other.TXT"), "x"));
+    Then(Window::Dialog, [] { afxtest::Click("Select File"); });
+    Then(Window::FileDialog, [&] {
+        afxtest::ListedFiles(dir.path());
+        afxtest::TypeAndPressReturn("*.txt");
+    });
+    Then(Window::FileDialog, [&] {
+        EXPECT_EQ((std::vector<std::string>{"notes.txt", "other.TXT"}),
+                  Sorted(afxtest::ListedFiles(dir.path(), -1)));
+        afxtest::CancelFileDialog();
+    });
+    EndWithEscape();
+    EXPECT_EQ(Sorted({"main.cpp", "notes.txt", "other.TXT"}), Names(dir.path()));
+}
+
+// The file dialog opens in the folder of the file picked last.
+TEST_F(BuildHtmlDlgTest, FileDialogOpensWhereTheLastFileWas) {
+    ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("sub/a.cpp"), "int a;\n"));
+    SelectFile(dir.File("sub/a.cpp"));
+    ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+    Then(Window::FileDialog, [&] {
+        EXPECT_EQ(dir.File("sub"), afxtest::FileDialogFolder());
+        afxtest::CancelFileDialog();
+    });
+    EndWithEscape();
+}
+
+// The page is written, the window says which and where, and opens it.
+TEST_F(BuildHtmlDlgTest, SelectFileWritesThePageAndSaysWhere) {
+    size_t opened = afxtest::OpenedDocuments().size();
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Open Page"); });
+    EndWithEscape();
+    EXPECT_NE(std::string::npos,
+              ReadBytes(source + ".htm").find("<span class=keyword>int</span> main"));
+    std::vector<std::string> documents = afxtest::OpenedDocuments();
+    ASSERT_EQ(opened + 1, documents.size());
+    EXPECT_EQ(source + ".htm", documents.back());
+}
+
+// A folder too long for its line loses its middle, and shows whole on hover.
+TEST_F(BuildHtmlDlgTest, LongFolderShowsWholeOnHover) {
+    std::string folder = dir.File(std::string(120, 'f'));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(folder + "/a.cpp", "int a;\n"));
+    SelectFile(folder + "/a.cpp");
+    ThenWhen(Window::Dialog, Idle, [&] {
+        std::vector<std::string> labels = afxtest::LabelTexts();
+        ASSERT_EQ(2u, labels.size());
+        EXPECT_EQ("Wrote a.cpp.htm", labels[0]);
+        EXPECT_NE(std::string::npos, labels[1].find("\xE2\x80\xA6"));  // an ellipsis
+        EXPECT_EQ("in " + folder, afxtest::ToolTipOf(labels[1]));
+    });
+    EndWithEscape();
+}
+
 TEST_F(BuildHtmlDlgTest, MissingSourceIsAnErrorLoadingFile) {
     std::string missing = dir.File("missing.cpp");
     SelectFile(missing);
     ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
+    ExpectResult("missing.cpp: error loading file", "in " + dir.path());
     EndWithEscape();
     EXPECT_FALSE(FileExists(missing + ".htm"));
 }
@@ -125,13 +277,16 @@ TEST_F(BuildHtmlDlgTest, PageThatCannotBeWrittenIsAnErrorWritingFile) {
     ASSERT_EQ(0, mkdir((source + ".htm").c_str(), 0755));
     SelectFile(source);
     ExpectWarning("error writing file\n" + source + ".htm: Is a directory", source + ".htm");
+    ExpectResult("main.cpp.htm: error writing file", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_EQ("int main() { return 0; }\n", ReadBytes(source));
 }
 
 TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder; the test with a folder at the page's path stands in for it";
+        GTEST_SKIP() << "root may write into any folder; the test with a folder at the page's path "
+                        "stands in for it";
     }
     std::string folder = dir.File("locked");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
@@ -148,7 +303,7 @@ TEST_F(BuildHtmlDlgTest, CancellingChangesNothing) {
     Then(Window::Dialog, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
     EndWithEscape();
-    EXPECT_FALSE(FileExists(source + ".htm"));
+    EXPECT_EQ(std::vector<std::string>{"main.cpp"}, Names(dir.path()));
 }
 
 // Each command keeps nothing: two files in a row give the pages fresh starts give.
@@ -168,6 +323,88 @@ TEST_F(BuildHtmlDlgTest, TwoFilesInARow) {
     EXPECT_NE(std::string::npos, next.find("<span class=keyword>int</span> b"));
 }
 
+// Dropped files are converted one after the other, whatever bytes their names
+// hold; a missing one gets its warning and the rest go on.
+TEST_F(BuildHtmlDlgTest, DropFiles) {
+    std::string latin1 = dir.File("caf\xE9.h");
+    std::string missing = dir.File("missing.cpp");
+    ASSERT_TRUE(WriteBytes(latin1, "int cafe;\n"));
+    Then(Window::Dialog, [&] { afxtest::DropFiles({source, missing, latin1}); });
+    ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
+    ExpectResult("Wrote 2 of 3 pages, the last caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
+    EndWithEscape();
+    EXPECT_TRUE(FileExists(source + ".htm"));
+    EXPECT_NE(std::string::npos, ReadBytes(latin1 + ".htm").find("cafe"));
+}
+
+// A dropped folder gives the C and C++ sources below it, as the command's -r.
+TEST_F(BuildHtmlDlgTest, DropFolder) {
+    std::string tree = dir.File("tree");
+    ASSERT_EQ(0, mkdir(tree.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((tree + "/sub").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(tree + "/a.c", "int a;\n"));
+    ASSERT_TRUE(WriteBytes(tree + "/readme.txt", "x"));
+    ASSERT_TRUE(WriteBytes(tree + "/sub/b.hpp", "int b;\n"));
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    ExpectResult("Wrote 2 pages, the last b.hpp.htm", "in " + tree + "/sub");
+    EndWithEscape();
+    EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
+    EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
+}
+
+// Files given to the dialog (from the command line) are converted once it shows.
+TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
+    std::string missing = dir.File("missing.h");
+    dialog->ConvertWhenShown({source, missing});
+    ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
+    ExpectResult("Wrote 1 of 2 pages, the last main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_TRUE(afxtest::ButtonEnabled("Open Page")); });
+    EndWithEscape();
+    EXPECT_TRUE(FileExists(source + ".htm"));
+}
+
+// A source big enough that its conversion lasts about two seconds here: the
+// window answers meanwhile, shows the busy cursor at once and the progress box
+// after half a second, and Cancel leaves the older page as it was.
+TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
+    const std::string line = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n";
+    std::string sample;
+    while (sample.size() < (8u << 20)) sample += line;
+    ASSERT_TRUE(WriteBytes(source, sample));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size_t copies = std::clamp<size_t>(static_cast<size_t>(2.0 / std::max(seconds, 1e-3)), 2, 64);
+    std::string big;
+    big.reserve(sample.size() * copies);
+    for (size_t i = 0; i < copies; ++i) big += sample;
+    ASSERT_TRUE(WriteBytes(source, big));
+    big.clear();
+    ASSERT_TRUE(WriteBytes(source + ".htm", "the older page"));
+    std::string other = dir.File("other.cpp");
+    ASSERT_TRUE(WriteBytes(other, "int other;\n"));
+
+    SelectFile(source);
+    Then(Window::Dialog, [&] {
+        EXPECT_TRUE(afxtest::CursorIsBusy());
+        EXPECT_FALSE(afxtest::ButtonEnabled("Select File"));
+        afxtest::DropFiles({other});  // waits for the one under way
+    });
+    Then(Window::ModelessDialog, [&] {
+        EXPECT_EQ("Build HTML", afxtest::Title());
+        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (1 of 2)"}, afxtest::LabelTexts());
+        EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+        EXPECT_FALSE(FileExists(other + ".htm"));
+        afxtest::Click("Cancel");
+    });
+    ExpectResult("Cancelled: main.cpp.htm is left as it was", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::CursorIsBusy()); });
+    EndWithEscape();
+    EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+    EXPECT_EQ(Sorted({"main.cpp", "main.cpp.htm", "mystyles.css", "other.cpp"}), Names(dir.path()));
+}
+
 // The system menu, by the right mouse button or Shift+F10, ends with a separator
 // and the About entry, which opens the About box.
 TEST_F(BuildHtmlDlgTest, SystemMenuOpensAboutBox) {
@@ -185,8 +422,8 @@ TEST_F(BuildHtmlDlgTest, SystemMenuOpensAboutBox) {
             EXPECT_EQ("About Zentrel", afxtest::Title());
             std::vector<std::string> labels = afxtest::LabelTexts();
             ASSERT_EQ(2u, labels.size());
-            EXPECT_EQ("Zentrel Version 1.0", labels[0]);
-            EXPECT_EQ(0u, labels[1].find("Copyright"));
+            EXPECT_EQ("Zentrel Version " BUILDHTML_VERSION, labels[0]);
+            EXPECT_EQ("Copyright (C) 2026 Zentrel. MIT License.", labels[1]);
             EXPECT_EQ(std::vector<std::string>{"OK"}, afxtest::ButtonTexts());
             afxtest::Click("OK");
         });
@@ -218,26 +455,52 @@ TEST_F(BuildHtmlDlgTest, MinimisedDialogCentresItsIcon) {
         {100, 51, 34, 10},
         {20, 22, -5, -4},
     };
+    HICON icon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+    afxtest::Picture image = afxtest::IconPicture(icon);
+    ASSERT_EQ(32, image.width);
     for (const auto& c : cases) {
         Then(Window::Dialog, [&] {
             SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
             afxtest::SetClientSize(c.width, c.height);
             afxtest::Minimize();
-            afxtest::Picture picture = afxtest::Grab(false);
-            const auto& drawn = dialog->LastPaintIcons();
-            ASSERT_EQ(1u, drawn.size());
-            EXPECT_EQ(c.x, drawn[0].x);
-            EXPECT_EQ(c.y, drawn[0].y);
-            // The icon's page outline starts 4 pixels in and 1 down.
-            if (c.x >= 0 && c.y >= 0) {
-                EXPECT_EQ(0xFF000000u, picture.At(c.x + 4, c.y + 1));
-            }
+            int x = 0, y = 0;
+            EXPECT_TRUE(afxtest::Find(afxtest::Grab(false), image, &x, &y));
+            EXPECT_EQ(c.x, x);
+            EXPECT_EQ(c.y, y);
             afxtest::PressEscape();
         });
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
     }
-    EXPECT_EQ(static_cast<HCURSOR>(AfxGetApp()->LoadIcon(IDR_MAINFRAME)),
+    EXPECT_EQ(static_cast<HCURSOR>(icon),
               reinterpret_cast<HCURSOR>(dialog->SendMessage(WM_QUERYDRAGICON)));
+}
+
+// A step that names a control the window lacks fails at once, saying which.
+TEST(AfxTestDriver, MissingTargetsFailAtOnce) {
+    afxtest::StartToolkit();
+    const struct {
+        std::function<void()> open;
+        Window window;
+        std::function<void()> act;
+        std::string message;
+    } cases[] = {
+        {nullptr, Window::Dialog, [] { afxtest::Click("Nothing"); },
+         "no button 'Nothing' in 'About Zentrel'"},
+        {afxtest::PressShiftF10, Window::Menu, [] { afxtest::ChooseMenuItem("Nothing"); },
+         "no menu item 'Nothing'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        CAboutDlg about;
+        if (c.open)
+            Then(Window::Dialog, c.open);
+        Then(c.window, c.act);
+        Then(Window::Dialog, [] { ADD_FAILURE() << "a step after the failed one ran"; });
+        about.DoModal();
+        std::string message;
+        EXPECT_TRUE(afxtest::Failed(&message));
+        EXPECT_EQ(c.message, message);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "AfxTestDriver.h"
 
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
@@ -13,12 +18,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <deque>
 
-#include <unistd.h>
+#include "UiPrivate.h"
 
 namespace afxtest {
 
@@ -26,42 +34,115 @@ namespace {
 
 struct Step {
     Window window;
+    std::function<bool()> ready;
     std::function<void()> action;
 };
 
 std::deque<Step> steps;
 QTimer* poller = nullptr;
 QDeadlineTimer deadline;
-bool timedOut = false;
-std::string timeoutMessage;
+bool failed = false;
+std::string failure;
 QWidget* current = nullptr;
+
+// Stands in for the desktop: takes the documents the program opens.
+class DesktopStandIn : public QObject {
+    Q_OBJECT
+public:
+    std::vector<std::string> opened;
+
+public slots:
+    void Open(const QUrl& url) {
+        QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+        opened.push_back(QByteArray::fromPercentEncoding(path).toStdString());
+    }
+};
+DesktopStandIn* desktop = nullptr;
+
+// Dialogs and menus that have closed and not yet gone: the loop that ran them
+// may still be handling events, timers included, before the code that opened
+// them takes over again. A step waits until they have gone.
+class Closing : public QObject {
+public:
+    bool Any() {
+        closing_.erase(
+            std::remove_if(closing_.begin(), closing_.end(),
+                           [](const QPointer<QWidget>& w) { return !w || w->isVisible(); }),
+            closing_.end());
+        return !closing_.empty();
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Hide && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget->isWindow() &&
+                (qobject_cast<QDialog*>(widget) || qobject_cast<QMenu*>(widget))) {
+                closing_.push_back(widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> closing_;
+};
+Closing* closing = nullptr;
 
 const char* NameOf(Window w) {
     switch (w) {
-        case Window::Dialog: return "a dialog";
-        case Window::FileDialog: return "the file dialog";
-        case Window::MessageBox: return "a message box";
-        case Window::Menu: return "a popup menu";
+        case Window::Dialog:
+            return "a dialog";
+        case Window::ModelessDialog:
+            return "a modeless dialog";
+        case Window::FileDialog:
+            return "the file dialog";
+        case Window::MessageBox:
+            return "a message box";
+        case Window::Menu:
+            return "a popup menu";
     }
     return "a window";
 }
 
+bool IsProgramDialog(const QWidget* w) {
+    return w && w->objectName() == QLatin1String("AfxDialog");
+}
+
 QWidget* Active(Window w) {
-    if (w == Window::Menu) return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (QApplication::activePopupWidget()) return nullptr;
+    if (w == Window::Menu)
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (QApplication::activePopupWidget())
+        return nullptr;
+    if (w == Window::ModelessDialog) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (IsProgramDialog(top) && top->isVisible() && !top->isModal())
+                return top;
+        }
+        return nullptr;
+    }
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) return nullptr;
+    if (!modal)
+        return nullptr;
     switch (w) {
-        case Window::Dialog: return modal->objectName() == QLatin1String("AfxDialog") ? modal : nullptr;
-        case Window::FileDialog: return qobject_cast<QFileDialog*>(modal);
-        case Window::MessageBox: return qobject_cast<QMessageBox*>(modal);
-        case Window::Menu: return nullptr;
+        case Window::Dialog:
+            return IsProgramDialog(modal) ? modal : nullptr;
+        case Window::FileDialog:
+            return qobject_cast<QFileDialog*>(modal);
+        case Window::MessageBox:
+            return qobject_cast<QMessageBox*>(modal);
+        case Window::ModelessDialog:
+        case Window::Menu:
+            return nullptr;
     }
     return nullptr;
 }
 
-// After a time-out: close popups and modal windows until none is left.
+// After a failure: close popups and modal windows until none is left, or
+// until steps are queued again, by the next test.
 void Unwind() {
+    if (!steps.empty())
+        return;
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
         QTimer::singleShot(10, Unwind);
@@ -71,19 +152,31 @@ void Unwind() {
     }
 }
 
+void Fail(const std::string& message) {
+    if (!failed)
+        failure = message;
+    failed = true;
+    steps.clear();
+    if (poller)
+        poller->stop();
+    QTimer::singleShot(0, Unwind);
+}
+
 void Poll() {
     if (steps.empty()) {
         poller->stop();
         return;
     }
-    QWidget* window = Active(steps.front().window);
+    QWidget* window = closing->Any() ? nullptr : Active(steps.front().window);
+    if (window && steps.front().ready) {
+        current = window;
+        if (!steps.front().ready())
+            window = nullptr;
+        current = nullptr;
+    }
     if (!window) {
         if (deadline.hasExpired()) {
-            timedOut = true;
-            timeoutMessage = std::string("timed out waiting for ") + NameOf(steps.front().window);
-            steps.clear();
-            poller->stop();
-            Unwind();
+            Fail(std::string("timed out waiting for ") + NameOf(steps.front().window));
         }
         return;
     }
@@ -95,36 +188,97 @@ void Poll() {
     deadline = QDeadlineTimer(10000);
 }
 
-QWidget* Current() { return current; }
+QWidget* Current() {
+    return current;
+}
 
-std::string Plain(const QString& text) { return text.toStdString(); }
+std::string Plain(const QString& text) {
+    return text.toStdString();
+}
 
-void PostKey(int key, Qt::KeyboardModifiers modifiers) {
-    QWidget* target = Current()->focusWidget() ? Current()->focusWidget() : Current();
+template <typename Widget>
+Widget* FindControl(const std::string& text, const char* what) {
+    for (Widget* w : Current()->findChildren<Widget*>()) {
+        if (Plain(w->text()) == text)
+            return w;
+    }
+    Fail(std::string("no ") + what + " '" + text + "' in '" + Plain(Current()->windowTitle()) +
+         "'");
+    return nullptr;
+}
+
+void PostKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+void PostKey(int key, Qt::KeyboardModifiers modifiers) {
+    PostKey(Current()->focusWidget() ? Current()->focusWidget() : Current(), key, modifiers);
+}
+
+QFileDialog* FileDialogNow() {
+    return static_cast<QFileDialog*>(Current());
+}
+
+// The name box of the file dialog, with the focus as when a user types in it:
+// the dialog takes a name box without the focus to show the name picked in
+// its list, and puts that name there when the list picks one.
+QLineEdit* NameBox() {
+    auto* name = Current()->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) {
+        Fail("the file dialog has no name box");
+        return nullptr;
+    }
+    QApplication::setActiveWindow(Current());
+    name->setFocus();
+    return name;
+}
+
+Picture FromImage(const QImage& source) {
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    Picture p;
+    p.width = image.width();
+    p.height = image.height();
+    p.pixels.resize(static_cast<size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[static_cast<size_t>(y) * p.width + x] = image.pixel(x, y);
+    }
+    return p;
 }
 
 }  // namespace
 
 void StartToolkit() {
-    if (QApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        QString dir = QDir::tempPath() + QStringLiteral("/afxtest-runtime-") + QString::number(getuid());
+        QString dir =
+            QDir::tempPath() + QStringLiteral("/afxtest-runtime-") + QString::number(getuid());
         QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
     static int argc = 1;
     static char name[] = "afxtest";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    desktop = new DesktopStandIn;
+    closing = new Closing;
+    QApplication::instance()->installEventFilter(closing);
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), desktop, "Open");
 }
 
 void Then(Window window, std::function<void()> action) {
+    ThenWhen(window, nullptr, std::move(action));
+}
+
+void ThenWhen(Window window, std::function<bool()> ready, std::function<void()> action) {
     StartToolkit();
-    steps.push_back({window, std::move(action)});
+    steps.push_back({window, std::move(ready), std::move(action)});
     if (!poller) {
         poller = new QTimer;
         QObject::connect(poller, &QTimer::timeout, Poll);
@@ -135,48 +289,88 @@ void Then(Window window, std::function<void()> action) {
     }
 }
 
-bool TimedOut(std::string* message) {
-    bool was = timedOut;
-    if (message) *message = timeoutMessage;
-    timedOut = false;
-    timeoutMessage.clear();
+bool Failed(std::string* message) {
+    bool was = failed;
+    if (message)
+        *message = failure;
+    failed = false;
+    failure.clear();
     return was;
 }
 
-std::string Title() { return Plain(Current()->windowTitle()); }
-int ClientWidth() { return Current()->width(); }
-int ClientHeight() { return Current()->height(); }
+std::string Title() {
+    return Plain(Current()->windowTitle());
+}
+int ClientWidth() {
+    return Current()->width();
+}
+int ClientHeight() {
+    return Current()->height();
+}
 
 std::vector<std::string> ButtonTexts() {
     std::vector<std::string> texts;
-    for (QPushButton* b : Current()->findChildren<QPushButton*>()) texts.push_back(Plain(b->text()));
+    for (QPushButton* b : Current()->findChildren<QPushButton*>())
+        texts.push_back(Plain(b->text()));
     return texts;
 }
 
 std::vector<std::string> LabelTexts() {
     std::vector<std::string> texts;
     for (QLabel* l : Current()->findChildren<QLabel*>()) {
-        if (!l->text().isEmpty()) texts.push_back(Plain(l->text()));
+        if (!l->text().isEmpty())
+            texts.push_back(Plain(l->text()));
     }
     return texts;
 }
 
+std::string ToolTipOf(const std::string& labelText) {
+    QLabel* label = FindControl<QLabel>(labelText, "label");
+    return label ? Plain(label->toolTip()) : std::string();
+}
+
+bool ButtonEnabled(const std::string& buttonText) {
+    QPushButton* button = FindControl<QPushButton>(buttonText, "button");
+    return button && button->isEnabled();
+}
+
+Rect ButtonRect(const std::string& buttonText) {
+    QPushButton* button = FindControl<QPushButton>(buttonText, "button");
+    if (!button)
+        return {};
+    QRect g = button->geometry();
+    return {g.x(), g.y(), g.width(), g.height()};
+}
+
+FontMeasure MeasureFont() {
+    QFontMetrics metrics(Current()->font());
+    return {metrics.horizontalAdvance(
+                QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+            metrics.height()};
+}
+
+bool CursorIsBusy() {
+    return Current()->cursor().shape() == Qt::BusyCursor;
+}
+
 void Click(const std::string& buttonText) {
-    for (QPushButton* b : Current()->findChildren<QPushButton*>()) {
-        if (Plain(b->text()) == buttonText) {
-            QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
-            return;
-        }
+    if (QPushButton* button = FindControl<QPushButton>(buttonText, "button")) {
+        QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
     }
 }
 
-void PressEscape() { PostKey(Qt::Key_Escape, Qt::NoModifier); }
-void PressShiftF10() { PostKey(Qt::Key_F10, Qt::ShiftModifier); }
+void PressEscape() {
+    PostKey(Qt::Key_Escape, Qt::NoModifier);
+}
+void PressShiftF10() {
+    PostKey(Qt::Key_F10, Qt::ShiftModifier);
+}
 
 void RightClick() {
     QWidget* w = Current();
     QPoint at(w->width() - 2, w->height() - 2);
-    QCoreApplication::postEvent(w, new QContextMenuEvent(QContextMenuEvent::Mouse, at, w->mapToGlobal(at)));
+    QCoreApplication::postEvent(
+        w, new QContextMenuEvent(QContextMenuEvent::Mouse, at, w->mapToGlobal(at)));
 }
 
 void CloseBox() {
@@ -184,29 +378,76 @@ void CloseBox() {
     QTimer::singleShot(0, w, [w] { w->close(); });
 }
 
-void Minimize() { Current()->showMinimized(); }
+void Minimize() {
+    Current()->showMinimized();
+}
 
-void SetClientSize(int width, int height) { Current()->setFixedSize(width, height); }
+void SetClientSize(int width, int height) {
+    Current()->setFixedSize(width, height);
+}
+
+void DropFiles(const std::vector<std::string>& paths) {
+    QWidget* w = Current();
+    if (!w->acceptDrops()) {
+        Fail("'" + Plain(w->windowTitle()) + "' takes no drops");
+        return;
+    }
+    QByteArray list;
+    for (const std::string& path : paths) {
+        list += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+    }
+    // The toolkit deletes the data with the drag; here the drop keeps it.
+    auto* data = new QMimeData;
+    data->setParent(w);
+    data->setData(QStringLiteral("text/uri-list"), list);
+    QPoint at(w->width() / 2, w->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) {
+        Fail("'" + Plain(w->windowTitle()) + "' refused the drop");
+        return;
+    }
+    QTimer::singleShot(0, w, [w, data, at] {
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &drop);
+        data->deleteLater();
+    });
+}
 
 std::vector<std::string> FileFilters() {
     std::vector<std::string> out;
-    for (const QString& f : static_cast<QFileDialog*>(Current())->nameFilters()) out.push_back(Plain(f));
+    for (const QString& f : FileDialogNow()->nameFilters()) out.push_back(Plain(f));
     return out;
 }
 
-std::string DefaultSuffix() { return Plain(static_cast<QFileDialog*>(Current())->defaultSuffix()); }
+std::string FileDialogFolder() {
+    return Plain(FileDialogNow()->directory().absolutePath());
+}
 
-std::vector<std::string> ListedFiles(const std::string& folder) {
-    auto* dialog = static_cast<QFileDialog*>(Current());
+std::vector<std::string> ListedFiles(const std::string& folder, int filterIndex) {
+    QFileDialog* dialog = FileDialogNow();
+    if (filterIndex >= 0)
+        dialog->selectNameFilter(dialog->nameFilters().value(filterIndex));
     dialog->setDirectory(QString::fromStdString(folder));
     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     std::vector<std::string> names;
-    if (!view || !view->model()) return names;
-    // The list fills in as the folder is read; wait for it a little.
-    QDeadlineTimer wait(3000);
+    if (!view || !view->model()) {
+        Fail("the file dialog has no list");
+        return names;
+    }
+    // The list fills in and is filtered as the folder is read: wait until it
+    // has stood still for a while.
     QAbstractItemModel* model = view->model();
-    while (model->rowCount(view->rootIndex()) == 0 && !wait.hasExpired()) {
+    QDeadlineTimer wait(3000);
+    QDeadlineTimer still(200);
+    int rows = -1;
+    while (!wait.hasExpired() && !(rows > 0 && still.hasExpired())) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        int now = model->rowCount(view->rootIndex());
+        if (now != rows) {
+            rows = now;
+            still = QDeadlineTimer(200);
+        }
     }
     for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
         names.push_back(Plain(model->index(r, 0, view->rootIndex()).data().toString()));
@@ -214,26 +455,37 @@ std::vector<std::string> ListedFiles(const std::string& folder) {
     return names;
 }
 
-void ChooseFile(const std::string& path) {
-    // Typed into the name field, as a user would: the dialog then treats it as
-    // typed (the default suffix, a name that does not exist).
-    auto* dialog = static_cast<QFileDialog*>(Current());
-    QString file = QFile::decodeName(QByteArray::fromStdString(path));
-    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->setText(file);
-    } else {
-        dialog->selectFile(file);
-    }
-    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+void ChooseFile(const std::string& name) {
+    QLineEdit* box = NameBox();
+    if (!box)
+        return;
+    box->setText(QString::fromStdString(name));
+    QMetaObject::invokeMethod(FileDialogNow(), "accept", Qt::QueuedConnection);
+}
+
+void TypeAndPressReturn(const std::string& name) {
+    QLineEdit* box = NameBox();
+    if (!box)
+        return;
+    box->setText(QString::fromStdString(name));
+    // As from the keyboard: to the completion list when it has popped up.
+    QTimer::singleShot(0, box, [box] {
+        QWidget* popup = QApplication::activePopupWidget();
+        PostKey(popup ? popup : box, Qt::Key_Return, Qt::NoModifier);
+    });
 }
 
 void CancelFileDialog() {
-    QMetaObject::invokeMethod(static_cast<QFileDialog*>(Current()), "reject", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(FileDialogNow(), "reject", Qt::QueuedConnection);
 }
 
-std::string MessageText() { return Plain(static_cast<QMessageBox*>(Current())->text()); }
+std::string MessageText() {
+    return Plain(static_cast<QMessageBox*>(Current())->text());
+}
 
-bool MessageIconIsWarning() { return static_cast<QMessageBox*>(Current())->icon() == QMessageBox::Warning; }
+bool MessageIconIsWarning() {
+    return static_cast<QMessageBox*>(Current())->icon() == QMessageBox::Warning;
+}
 
 std::vector<std::string> MenuItems() {
     std::vector<std::string> items;
@@ -248,10 +500,12 @@ void ChooseMenuItem(const std::string& text) {
     for (QAction* a : menu->actions()) {
         if (!a->isSeparator() && Plain(a->text()) == text) {
             menu->setActiveAction(a);
-            QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
             return;
         }
     }
+    Fail("no menu item '" + text + "'");
 }
 
 Picture Grab(bool withControls) {
@@ -259,20 +513,58 @@ Picture Grab(bool withControls) {
     QImage image(w->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
-    if (withControls) flags |= QWidget::DrawChildren;
+    if (withControls)
+        flags |= QWidget::DrawChildren;
     w->render(&image, QPoint(), QRegion(), flags);
-    Picture p;
-    p.width = image.width();
-    p.height = image.height();
-    p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) p.pixels[static_cast<size_t>(y) * p.width + x] = image.pixel(x, y);
-    }
-    return p;
+    return FromImage(image);
 }
 
 bool SavePng(const std::string& path) {
     return Current()->grab().save(QString::fromStdString(path), "PNG");
 }
 
+Picture IconPicture(HICON icon) {
+    return icon ? FromImage(icon->large.toImage()) : Picture();
+}
+
+bool Find(const Picture& picture, const Picture& image, int* x, int* y) {
+    int opaque = 0;
+    for (uint32_t p : image.pixels) opaque += (p >> 24) == 0xFF;
+    int found = 0;
+    for (int oy = 1 - image.height; oy < picture.height; ++oy) {
+        for (int ox = 1 - image.width; ox < picture.width; ++ox) {
+            int inside = 0;
+            bool same = true;
+            for (int iy = 0; iy < image.height && same; ++iy) {
+                int py = oy + iy;
+                if (py < 0 || py >= picture.height)
+                    continue;
+                for (int ix = 0; ix < image.width; ++ix) {
+                    int px = ox + ix;
+                    uint32_t want = image.At(ix, iy);
+                    if (px < 0 || px >= picture.width || (want >> 24) != 0xFF)
+                        continue;
+                    ++inside;
+                    if (picture.At(px, py) != want) {
+                        same = false;
+                        break;
+                    }
+                }
+            }
+            if (same && inside * 2 >= opaque) {
+                ++found;
+                *x = ox;
+                *y = oy;
+            }
+        }
+    }
+    return found == 1;
+}
+
+std::vector<std::string> OpenedDocuments() {
+    return desktop ? desktop->opened : std::vector<std::string>();
+}
+
 }  // namespace afxtest
+
+#include "AfxTestDriver.moc"

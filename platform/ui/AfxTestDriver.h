@@ -1,13 +1,15 @@
 // Drives the program's real windows as a user would, for tests and tools: press
-// buttons, answer the file dialog and message boxes, open the system menu, grab
-// pictures. Steps wait for the window they act on, in the order given, while a
-// dialog's DoModal runs.
+// buttons, answer the file dialog and message boxes, open the system menu, drop
+// files, grab pictures. Steps wait for the window they act on, in the order
+// given, while a dialog's DoModal runs.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "AfxTypes.h"
 
 namespace afxtest {
 
@@ -16,28 +18,48 @@ namespace afxtest {
 void StartToolkit();
 
 enum class Window {
-    Dialog,      // one of the program's dialogs
-    FileDialog,  // the open-file dialog
-    MessageBox,  // a message box
-    Menu,        // a popup menu, such as the system menu
+    Dialog,          // the program's modal dialog on top
+    ModelessDialog,  // a modeless dialog of the program that is up
+    FileDialog,      // the open-file dialog
+    MessageBox,      // a message box
+    Menu,            // a popup menu, such as the system menu
 };
 
 // Queues a step: once the earlier steps are done and a window of this kind is
-// the active one, action runs. A step that waits longer than 10 seconds fails:
-// every window is then closed, so the test can end and report it.
+// up, action runs. A step that waits longer than 10 seconds fails, and so does
+// one that asks for a control the window lacks: every window is then closed,
+// so the test can end and report it.
 void Then(Window window, std::function<void()> action);
-// True when a step timed out since the last call; the message says which.
-bool TimedOut(std::string* message = nullptr);
+// The same, once ready also says so; it asks the window as a step would.
+void ThenWhen(Window window, std::function<bool()> ready, std::function<void()> action);
+// True when a step failed since the last call; the message says how.
+bool Failed(std::string* message = nullptr);
 
-// The active window of the kind the running step waits for.
+// The window the running step acts on.
 std::string Title();
 int ClientWidth();
 int ClientHeight();
-// The texts of the active window's buttons and labels, in their order.
+// The texts of the window's buttons and labels, in their order.
 std::vector<std::string> ButtonTexts();
 std::vector<std::string> LabelTexts();
-// Presses a button of the active window by its text; its handler runs after
-// the step, so it may open windows of its own.
+// What shows on hover over the label with this text; "" for nothing.
+std::string ToolTipOf(const std::string& labelText);
+bool ButtonEnabled(const std::string& buttonText);
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Rect ButtonRect(const std::string& buttonText);
+// The window's font, measured: the width of the 52 letters A-Z a-z in a row,
+// and the height of a line.
+struct FontMeasure {
+    int letters = 0, height = 0;
+};
+FontMeasure MeasureFont();
+// True while the busy cursor shows over the window.
+bool CursorIsBusy();
+
+// Presses a button of the window by its text; its handler runs after the
+// step, so it may open windows of its own.
 void Click(const std::string& buttonText);
 void PressEscape();
 void PressShiftF10();
@@ -45,25 +67,33 @@ void RightClick();
 void CloseBox();
 void Minimize();
 void SetClientSize(int width, int height);
+// Drops the files (full paths, byte for byte) on the window, as a file
+// manager does.
+void DropFiles(const std::vector<std::string>& paths);
 
-// The active file dialog.
+// The file dialog.
 std::vector<std::string> FileFilters();
-std::string DefaultSuffix();
-// The files the dialog's list shows in folder, after its filter.
-std::vector<std::string> ListedFiles(const std::string& folder);
-void ChooseFile(const std::string& path);
+// The folder the dialog shows.
+std::string FileDialogFolder();
+// The files the dialog's list shows in folder, with the filter of that index
+// (-1: the one in use).
+std::vector<std::string> ListedFiles(const std::string& folder, int filterIndex = 0);
+// Types the name into the name box and presses Open.
+void ChooseFile(const std::string& name);
+// Types the name into the name box and presses Return there.
+void TypeAndPressReturn(const std::string& name);
 void CancelFileDialog();
 
-// The active message box.
+// The message box.
 std::string MessageText();
 bool MessageIconIsWarning();
 
-// The active popup menu: item texts, "" for a separator.
+// The popup menu: item texts, "" for a separator.
 std::vector<std::string> MenuItems();
 void ChooseMenuItem(const std::string& text);
 
-// A picture of the active window; without its controls, only what the window
-// paints itself.
+// A picture of the window; without its controls, only what the window paints
+// itself.
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
@@ -71,5 +101,15 @@ struct Picture {
 };
 Picture Grab(bool withControls = true);
 bool SavePng(const std::string& path);
+// The 32-pixel image of an icon.
+Picture IconPicture(HICON icon);
+// Where in picture the image shows, whole or cut by the picture's edges (at
+// least half of its opaque pixels inside): true and its top left corner, which
+// may lie outside, when it shows at exactly one place.
+bool Find(const Picture& picture, const Picture& image, int* x, int* y);
+
+// The documents the program asked the desktop to open, full paths byte for
+// byte, oldest first; the desktop is not asked meanwhile.
+std::vector<std::string> OpenedDocuments();
 
 }  // namespace afxtest

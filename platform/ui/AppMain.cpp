@@ -1,17 +1,22 @@
-// The entry point of a program written against this layer: starts the toolkit
-// and hands over to the application object.
+// The entry point of a program written against this layer: answers --help and
+// --version, starts the toolkit and hands over to the application object.
 
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Resources.h"
 #include "UiPrivate.h"
 #include "WinApp.h"
 
 namespace {
+
+std::string program;
+std::string displayNames;  // the display variables that are set, for the message
 
 bool Set(const char* name) {
     const char* value = std::getenv(name);
@@ -23,29 +28,92 @@ std::string BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+int NoDisplay(const std::string& why) {
+    std::fprintf(stderr, "%s: no display to open the window on (%s)\n", program.c_str(),
+                 why.c_str());
+    return 1;
+}
+
+// While the toolkit starts: a display that cannot be opened ends the program
+// with its own one-line message instead of the toolkit's abort, and what the
+// toolkit says meanwhile is held back until the start has gone well.
+std::vector<std::pair<QtMsgType, QString>> heldBack;
+QtMessageHandler toolkitHandler = nullptr;
+
+void WhileStarting(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        NoDisplay(displayNames + " cannot be opened");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    heldBack.emplace_back(type, text);
+}
+
+void PrintHelp(const AfxVersionInfo& version) {
+    std::printf(
+        "Usage: %s [FILE]...\n"
+        "%s\n"
+        "\n"
+        "  -h, --help  show this help and exit\n"
+        "  --version   show the version and exit\n"
+        "  --          take every later argument as a FILE, even one starting with -\n",
+        program.c_str(), version.comments);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const AfxVersionInfo& version = AfxGetResourceTable().version;
-    std::string program = BaseName(argv[0]);
+    program = BaseName(argv[0]);
+    std::vector<std::string>& files = AfxCommandLineFiles();
+    bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-            std::printf("Usage: %s\nOpens the %s window. It takes no files or options.\n", program.c_str(),
-                        version.fileDescription);
+        const char* arg = argv[i];
+        if (onlyFiles || arg[0] != '-' || arg[1] == '\0') {
+            files.push_back(arg);
+        } else if (!std::strcmp(arg, "--")) {
+            onlyFiles = true;
+        } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            PrintHelp(version);
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--version")) {
-            std::printf("%s %s\n", version.fileDescription, version.productVersion);
+        } else if (!std::strcmp(arg, "--version")) {
+            std::printf("%s %s\n%s\n", version.fileDescription, version.productVersion,
+                        version.legalCopyright);
             return 0;
+        } else {
+            std::fprintf(stderr,
+                         "%s: unknown option '%s'; usage: %s [--help | --version | FILE...]\n",
+                         program.c_str(), arg, program.c_str());
+            return 2;
         }
     }
-    // Without a display the toolkit would abort with a message of its own.
-    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)\n",
-                     program.c_str());
-        return 1;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!Set(name))
+            continue;
+        if (!displayNames.empty())
+            displayNames += ", ";
+        displayNames += std::string(name) + "=" + std::getenv(name);
     }
+    if (displayNames.empty())
+        return NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
+
+    // The desktop matches the window to the program's desktop entry by this
+    // name: the window class on X11, the application id on Wayland.
+    QCoreApplication::setApplicationName(QString::fromUtf8(version.internalName));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(version.internalName));
+    toolkitHandler = qInstallMessageHandler(WhileStarting);
     QApplication toolkit(argc, argv);
+    qInstallMessageHandler(toolkitHandler);
+    for (const auto& [type, text] : heldBack) {
+        QMessageLogContext context;
+        if (toolkitHandler) {
+            toolkitHandler(type, context, text);
+        } else {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
+    }
+    heldBack.clear();
+
     CWinApp* app = AfxGetApp();
     if (!app) {
         std::fprintf(stderr, "%s: the program has no application object\n", program.c_str());

@@ -3,27 +3,86 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSysInfo>
 
+#include "Resources.h"
+#include "Shell.h"
 #include "UiPrivate.h"
 
 namespace {
 
+const char kPathEllipsis[] = "afxPathEllipsis";
+
 int MulDiv(int value, int numerator, int denominator) {
     long long product = static_cast<long long>(value) * numerator;
-    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) / denominator);
+    return static_cast<int>((product + (product >= 0 ? denominator / 2 : -denominator / 2)) /
+                            denominator);
+}
+
+// The font a dialog template asks for; a face the machine lacks falls back to
+// the desktop's sans-serif face at the same size.
+QFont DialogFont(const AfxDialogTemplate& t) {
+    QFont font(QString::fromLatin1(t.face), t.pointSize);
+    if (QFontInfo(font).family().compare(QString::fromLatin1(t.face), Qt::CaseInsensitive) != 0) {
+        font = QFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), t.pointSize);
+    }
+    return font;
+}
+
+// The dialog base units of a font, in pixels: the average character width and
+// the character height. The average is taken over the 52 letters and rounded,
+// as the platform the templates were drawn for does.
+struct BaseUnits {
+    int x, y;
+};
+BaseUnits BaseUnitsOf(const QFont& font) {
+    QFontMetrics metrics(font);
+    int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+// The local files of a drop, byte for byte: the list's own escapes are undone
+// here, as the toolkit would turn a name that is not valid in the locale into
+// another.
+std::vector<std::string> LocalFiles(const QMimeData* mime) {
+    std::vector<std::string> files;
+    if (!mime)
+        return files;
+    for (QByteArray line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith("file://"))
+            continue;
+        QByteArray rest = line.mid(7);
+        qsizetype slash = rest.indexOf('/');
+        if (slash < 0)
+            continue;
+        QByteArray host = rest.left(slash);
+        if (!host.isEmpty() && host != "localhost" &&
+            host != QSysInfo::machineHostName().toUtf8()) {
+            continue;
+        }
+        files.push_back(QByteArray::fromPercentEncoding(rest.mid(slash)).toStdString());
+    }
+    return files;
 }
 
 // The toolkit's window of a CDialog: it hands its events to the dialog as the
 // messages the dialog's code expects.
 class DialogWindow : public QDialog {
 public:
-    DialogWindow(CDialog* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
-        setObjectName(QStringLiteral("AfxDialog"));
-    }
+    DialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags)
+        : QDialog(parent, flags), owner_(owner) {}
 
     void reject() override { owner_->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED)); }
 
@@ -50,6 +109,20 @@ protected:
             QDialog::keyPressEvent(event);
         }
     }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!LocalFiles(event->mimeData()).empty())
+            event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override {
+        auto* drop = new AfxDrop{LocalFiles(event->mimeData())};
+        if (drop->files.empty()) {
+            DragFinish(drop);
+            return;
+        }
+        event->acceptProposedAction();
+        owner_->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop));
+    }
 
 private:
     CDialog* owner_;
@@ -57,35 +130,68 @@ private:
 
 }  // namespace
 
+void AfxSetWindowText(QWidget* widget, const QString& text) {
+    if (widget->isWindow()) {
+        widget->setWindowTitle(text);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->property(kPathEllipsis).toBool()) {
+            // Too long for its place: its middle gives way, and the whole text
+            // shows on hover.
+            QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
+            label->setText(shown);
+            label->setToolTip(shown == text ? QString() : text);
+        } else {
+            label->setText(text);
+        }
+    }
+}
+
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() {
+    Destroy();
+}
 
 void CDialog::MapDialogRect(CRect* rect) const {
     const AfxDialogTemplate* t = AfxFindDialog(static_cast<int>(templateId_));
-    if (!rect || !t) return;
-    AfxBaseUnits units = AfxBaseUnitsOf(AfxDialogFont(*t));
+    if (!rect || !t)
+        return;
+    BaseUnits units = BaseUnitsOf(DialogFont(*t));
     rect->left = MulDiv(rect->left, units.x, 4);
     rect->right = MulDiv(rect->right, units.x, 4);
     rect->top = MulDiv(rect->top, units.y, 8);
     rect->bottom = MulDiv(rect->bottom, units.y, 8);
 }
 
-int CDialog::DoModal() {
+bool CDialog::Build() {
     const AfxDialogTemplate* t = AfxFindDialog(static_cast<int>(templateId_));
-    if (!t) return -1;
-    DialogWindow window(this, AfxOwnerWidget(parent_, this));
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    window.setWindowFlags(flags);
+    if (!t)
+        return false;
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    QWidget* owner = nullptr;
+    if (t->exStyle & WS_EX_APPWINDOW) {
+        // A window of its own: listed in task bars and window switchers, and
+        // minimised on its own.
+        flags |= Qt::Window | Qt::WindowMinimizeButtonHint;
+    } else {
+        flags |= Qt::Dialog;
+        owner = AfxOwnerWidget(parent_, this);
+    }
+    if (t->style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    dialog_ = std::make_unique<DialogWindow>(this, owner, flags);
+    QDialog& window = *dialog_;
+    window.setObjectName(QStringLiteral("AfxDialog"));
     window.setWindowTitle(AfxToQt(t->caption));
-    QFont font = AfxDialogFont(*t);
-    window.setFont(font);
+    window.setFont(DialogFont(*t));
+    window.setAcceptDrops((t->exStyle & WS_EX_ACCEPTFILES) != 0);
     CRect size(0, 0, t->cx, t->cy);
     MapDialogRect(&size);
     window.setFixedSize(size.Width(), size.Height());
 
-    QWidget* firstTabStop = nullptr;
+    firstTabStop_ = nullptr;
     for (int i = 0; i < t->controlCount; ++i) {
         const AfxControlTemplate& c = t->controls[i];
         CRect r(c.x, c.y, c.x + c.cx, c.y + c.cy);
@@ -103,8 +209,9 @@ int CDialog::DoModal() {
                 break;
             }
             case AfxControlKind::StaticText: {
-                auto* label = new QLabel(AfxToQt(c.text), &window);
+                auto* label = new QLabel(&window);
                 label->setTextFormat(Qt::PlainText);
+                label->setProperty(kPathEllipsis, (c.style & SS_PATHELLIPSIS) != 0);
                 control = label;
                 break;
             }
@@ -118,43 +225,107 @@ int CDialog::DoModal() {
                 control = label;
                 break;
             }
+            case AfxControlKind::ProgressBar: {
+                auto* bar = new QProgressBar(&window);
+                bar->setRange(0, 100);
+                bar->setTextVisible(false);
+                control = bar;
+                break;
+            }
         }
         control->setObjectName(QString::number(c.id));
         control->setGeometry(r.left, r.top, r.Width(), r.Height());
+        if (c.kind == AfxControlKind::StaticText)
+            AfxSetWindowText(control, AfxToQt(c.text));
+        control->setEnabled((c.style & WS_DISABLED) == 0);
         if (c.style & WS_TABSTOP) {
             control->setFocusPolicy(Qt::StrongFocus);
-            if (!firstTabStop) firstTabStop = control;
+            if (!firstTabStop_)
+                firstTabStop_ = control;
         } else {
             control->setFocusPolicy(Qt::NoFocus);
         }
+        auto controlWindow = std::make_unique<CWnd>();
+        controlWindow->Attach(control);
+        controls_.push_back({c.id, std::move(controlWindow)});
     }
 
     Attach(&window);
-    dialog_ = &window;
     hasSystemMenu_ = (t->style & WS_SYSMENU) != 0;
     systemMenu_ = CMenu();
-    if (hasSystemMenu_) systemMenu_.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    if (hasSystemMenu_)
+        systemMenu_.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     ended_ = false;
     result_ = IDCANCEL;
-    if (OnInitDialog() && firstTabStop) firstTabStop->setFocus();
-    int result = result_;
-    if (!ended_) result = window.exec();
-    dialog_ = nullptr;
+    return true;
+}
+
+void CDialog::Destroy() {
+    controls_.clear();
     Detach();
+    firstTabStop_ = nullptr;
+    dialog_.reset();
+}
+
+int CDialog::DoModal() {
+    if (dialog_ || !Build())
+        return -1;
+    if (OnInitDialog() && firstTabStop_)
+        firstTabStop_->setFocus();
+    int result = result_;
+    if (!ended_)
+        result = dialog_->exec();
+    Destroy();
     return result;
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::Create() {
+    if (dialog_ || !Build())
+        return FALSE;
+    if (OnInitDialog() && firstTabStop_)
+        firstTabStop_->setFocus();
+    dialog_->show();
+    return TRUE;
+}
+
+BOOL CDialog::DestroyWindow() {
+    if (!dialog_)
+        return FALSE;
+    Destroy();
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
 
 void CDialog::EndDialog(int result) {
     ended_ = true;
     result_ = result;
-    if (dialog_) dialog_->done(result);
+    if (dialog_)
+        dialog_->done(result);
 }
 
-void CDialog::OnOK() { EndDialog(IDOK); }
+CWnd* CDialog::GetDlgItem(int id) const {
+    for (const Control& c : controls_) {
+        if (c.id == id)
+            return c.window.get();
+    }
+    return nullptr;
+}
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::SetDlgItemText(int id, const char* text) {
+    if (CWnd* control = GetDlgItem(id))
+        control->SetWindowText(text);
+}
+
+void CDialog::OnOK() {
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {

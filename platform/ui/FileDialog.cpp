@@ -1,12 +1,23 @@
 #include "FileDialog.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QStringList>
+#include <memory>
 
 #include "UiPrivate.h"
+#include "Wnd.h"
 
 namespace {
+
+// The folder of the file last chosen in this run; nothing is kept between runs.
+std::string lastFolder;
 
 // "*.cpp" as "*.[cC][pP][pP]": the desktop's file dialogs match patterns with
 // case, while the program's filters were written to match without it.
@@ -29,39 +40,187 @@ QStringList ToolkitFilters(const std::string& filter) {
     QStringList parts = AfxToQt(filter.c_str()).split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
+        if (parts[i].isEmpty())
+            break;
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!p.trimmed().isEmpty()) patterns << CaseFreePattern(p.trimmed());
+            if (!p.trimmed().isEmpty())
+                patterns << CaseFreePattern(p.trimmed());
         }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
     }
     return filters;
 }
 
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The toolkit shows each byte of a name that is not valid in the locale as a
+// stand-in character, and gives the name back so. Where path does not exist,
+// each part of it that holds a stand-in is matched against the names in its
+// folder as the toolkit shows them; a part that matches exactly one name
+// becomes that name, byte for byte.
+std::string WithNamesOnDisk(const std::string& path) {
+    static const std::string kStandIn = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+    if (Exists(path) || path.find(kStandIn) == std::string::npos)
+        return path;
+    std::string done;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        std::string folder = done.empty() && path[0] == '/' ? "/" : done;
+        if (part.find(kStandIn) != std::string::npos && !Exists(done + part)) {
+            QString shown = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+            std::string match;
+            int matches = 0;
+            if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+                while (dirent* entry = readdir(dir)) {
+                    if (QString::fromUtf8(entry->d_name) == shown) {
+                        match = entry->d_name;
+                        ++matches;
+                    }
+                }
+                closedir(dir);
+            }
+            if (matches != 1)
+                return path;
+            part = match;
+        }
+        done += part;
+        if (end < path.size())
+            done += '/';
+        start = end + 1;
+    }
+    return done;
+}
+
+// The widget dialog of the toolkit, taking a typed name the program's way.
+class FileDialogWindow : public QFileDialog {
+public:
+    explicit FileDialogWindow(QWidget* parent) : QFileDialog(parent) {}
+
+    void setVisible(bool visible) override {
+        QFileDialog::setVisible(visible);
+        // Return in the name box accepts what is typed there: the toolkit's own
+        // handling misses a full path typed there, its Open button staying grey.
+        QLineEdit* name = NameBox();
+        if (visible && name && !returnWired_) {
+            QObject::connect(name, &QLineEdit::returnPressed, this, [this] { accept(); });
+            returnWired_ = true;
+        }
+    }
+
+    void accept() override {
+        QLineEdit* name = NameBox();
+        if (chosen_ || !name || name->text().isEmpty()) {
+            // The desktop's own dialog, or a pick in the list without a name.
+            if (!chosen_)
+                QFileDialog::accept();
+            return;
+        }
+        QString text = name->text();
+        if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
+            ShowMatching(text);
+            return;
+        }
+        std::string path = WithNamesOnDisk(Typed(text));
+        if (IsFolder(path)) {
+            setDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
+            name->clear();
+            return;
+        }
+        chosen_ = true;
+        path_ = path;
+        QDialog::accept();
+    }
+
+    // The full path chosen, byte for byte; empty when none was.
+    std::string Chosen() const {
+        if (chosen_)
+            return path_;
+        QStringList files = selectedFiles();
+        if (files.isEmpty())
+            return std::string();
+        return WithNamesOnDisk(QFile::encodeName(files.first()).toStdString());
+    }
+
+private:
+    QLineEdit* NameBox() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+    // The typed name as a full path: "~" is the home folder, and a name that is
+    // not a full path lies in the folder on show.
+    std::string Typed(const QString& text) const {
+        std::string typed = QFile::encodeName(text).toStdString();
+        if (typed == "~" || typed.rfind("~/", 0) == 0) {
+            return QFile::encodeName(QDir::homePath()).toStdString() + typed.substr(1);
+        }
+        if (typed[0] == '/')
+            return typed;
+        return QFile::encodeName(directory().absolutePath()).toStdString() + "/" + typed;
+    }
+
+    // A typed pattern lists the files that match it, in its folder when it
+    // names one, until another filter is chosen.
+    void ShowMatching(const QString& text) {
+        qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+        if (slash >= 0) {
+            setDirectory(QFile::decodeName(QByteArray::fromStdString(Typed(text.left(slash + 1)))));
+        }
+        if (auto* model = findChild<QFileSystemModel*>()) {
+            model->setNameFilters({CaseFreePattern(text.mid(slash + 1))});
+        }
+    }
+
+    bool returnWired_ = false;
+    bool chosen_ = false;
+    std::string path_;
+};
+
 }  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName,
-                         uint32_t flags, const char* filter, CWnd* parent)
+                         const char* filter, CWnd* parent)
     : open_(openFileDialog != FALSE),
-      defaultExt_(defaultExt ? defaultExt : ""),
+      defaultExt_(defaultExt ? std::string(defaultExt).substr(0, 3) : ""),
       fileName_(fileName ? fileName : ""),
-      flags_(flags),
       filter_(filter ? filter : ""),
       parent_(parent) {}
 
 int CFileDialog::DoModal() {
-    QFileDialog dialog(AfxOwnerWidget(parent_, nullptr));
+    FileDialogWindow dialog(AfxOwnerWidget(parent_, nullptr));
     dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode((flags_ & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters = ToolkitFilters(filter_);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (!defaultExt_.empty()) dialog.setDefaultSuffix(AfxToQt(defaultExt_.substr(0, 3).c_str()));
-    if (!fileName_.empty()) dialog.selectFile(AfxToQt(fileName_.c_str()));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return IDCANCEL;
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (!lastFolder.empty() && IsFolder(lastFolder)) {
+        dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(lastFolder)));
     }
-    path_ = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+    if (!fileName_.empty())
+        dialog.selectFile(AfxToQt(fileName_.c_str()));
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    std::string path = dialog.Chosen();
+    if (path.empty())
+        return IDCANCEL;
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!defaultExt_.empty() && name.find('.') == std::string::npos && !Exists(path)) {
+        path += "." + defaultExt_;
+    }
+    path_ = path;
+    lastFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     return IDOK;
 }

@@ -2,19 +2,20 @@
 // version block, the way a resource script describes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "AfxTypes.h"
 
-enum class AfxControlKind { PushButton, StaticText, Icon };
+enum class AfxControlKind { PushButton, StaticText, Icon, ProgressBar };
 
 struct AfxControlTemplate {
     AfxControlKind kind;
     int id;
-    const char* text;      // the text, or for an icon the name of nothing
-    int iconId;            // for AfxControlKind::Icon: the icon resource shown
-    uint32_t style;        // BS_*, SS_*, WS_* bits
-    int x, y, cx, cy;      // in dialog units
+    const char* text;  // the text; empty for an icon or a progress bar
+    int iconId;        // for AfxControlKind::Icon: the icon resource shown
+    uint32_t style;    // BS_*, SS_*, WS_* bits
+    int x, y, cx, cy;  // in dialog units
 };
 
 struct AfxDialogTemplate {
@@ -24,7 +25,8 @@ struct AfxDialogTemplate {
     int pointSize;
     const char* face;
     uint32_t style;
-    uint32_t exStyle;
+    uint32_t exStyle;  // WS_EX_APPWINDOW: a window of its own in the task bar;
+                       // WS_EX_ACCEPTFILES: takes files dropped on it
     const AfxControlTemplate* controls;
     int controlCount;
 };
@@ -34,17 +36,21 @@ struct AfxStringResource {
     const char* text;
 };
 
-// An icon resource: its images as XPM text, 32 x 32 and 16 x 16.
+// An icon resource: its images as PNG files, 32 x 32 and 16 x 16.
 struct AfxIconResource {
     int id;
-    const char* const* image32;
-    const char* const* image16;
+    const unsigned char* png32;
+    size_t png32Size;
+    const unsigned char* png16;
+    size_t png16Size;
 };
 
 struct AfxVersionInfo {
-    const char* fileDescription;
+    const char* fileDescription;  // the program's name for people: "Build HTML"
+    const char* internalName;     // its name for the desktop: its desktop file's, its window class
     const char* productVersion;
-    const char* legalCopyright;
+    const char* legalCopyright;  // shown by --version
+    const char* comments;        // what the program does, for --help
 };
 
 struct AfxResourceTable {
@@ -63,4 +69,3 @@ const AfxResourceTable& AfxGetResourceTable();
 // Lookups; null when the program has no resource of that id.
 const AfxDialogTemplate* AfxFindDialog(int id);
 const char* AfxFindString(int id);
-const AfxIconResource* AfxFindIcon(int id);

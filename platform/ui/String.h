@@ -14,17 +14,9 @@ public:
     // Loads string resource id; false (and the string empty) when there is none.
     BOOL LoadString(UINT id);
     BOOL IsEmpty() const { return text_.empty(); }
-    int GetLength() const { return static_cast<int>(text_.size()); }
     operator const char*() const { return text_.c_str(); }
     const std::string& str() const { return text_; }
-    CString& operator+=(const CString& more) {
-        text_ += more.text_;
-        return *this;
-    }
-    bool operator==(const CString& other) const { return text_ == other.text_; }
 
 private:
     std::string text_;
 };
-
-inline CString operator+(const CString& a, const CString& b) { return CString(a.str() + b.str()); }

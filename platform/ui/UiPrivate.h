@@ -1,16 +1,15 @@
 // What the layer's sources share; not for the program.
 #pragma once
 
-#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "AfxTypes.h"
-#include "Resources.h"
 
 struct AfxIcon {
-    const AfxIconResource* resource;
     QPixmap large;  // 32 x 32
     QPixmap small;  // 16 x 16
 };
@@ -18,16 +17,9 @@ struct AfxIcon {
 // The icon resource id as a shared icon; null when there is none.
 HICON AfxLoadIconResource(UINT id);
 
-// The font a dialog template asks for; a face the machine lacks falls back to the
-// desktop's sans-serif face at the same size.
-QFont AfxDialogFont(const AfxDialogTemplate& t);
-
-// The dialog base units of a font, in pixels: the average character width and
-// the character height.
-struct AfxBaseUnits {
-    int x, y;
+struct AfxDrop {
+    std::vector<std::string> files;  // full paths, byte for byte
 };
-AfxBaseUnits AfxBaseUnitsOf(const QFont& font);
 
 class CWnd;
 class QWidget;
@@ -35,5 +27,11 @@ class QWidget;
 // otherwise the application's main window (unless that is self).
 QWidget* AfxOwnerWidget(CWnd* parent, const CWnd* self);
 
-// Text of the program (bytes, UTF-8 or not) for the toolkit, and back.
+// The caption of a window, or the text of a control.
+void AfxSetWindowText(QWidget* widget, const QString& text);
+
+// Text of the program (UTF-8) for the toolkit.
 QString AfxToQt(const char* text);
+
+// The files of the command line, as the entry point found them.
+std::vector<std::string>& AfxCommandLineFiles();

@@ -1,20 +1,42 @@
 #include "WinApp.h"
 
+#include "UiPrivate.h"
+
 namespace {
 
 CWinApp* theOneApp = nullptr;
 
 }  // namespace
 
-CWinApp::CWinApp() { theOneApp = this; }
-
-CWinApp::~CWinApp() {
-    if (theOneApp == this) theOneApp = nullptr;
+CWinApp::CWinApp() {
+    theOneApp = this;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+CWinApp::~CWinApp() {
+    if (theOneApp == this)
+        theOneApp = nullptr;
+}
 
-CWinApp* AfxGetApp() { return theOneApp; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+HICON CWinApp::LoadIcon(UINT id) const {
+    return AfxLoadIconResource(id);
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    info.m_files = AfxCommandLineFiles();
+}
+
+CWinApp* AfxGetApp() {
+    return theOneApp;
+}
+
+std::vector<std::string>& AfxCommandLineFiles() {
+    static std::vector<std::string> files;
+    return files;
+}
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 END_MESSAGE_MAP()

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "AfxTypes.h"
-#include "Wnd.h"
+#include "CmdTarget.h"
+#include "CommandLineInfo.h"
+
+class CWnd;
 
 // The one application object: a global of a class derived from this. The entry
-// point starts the toolkit and calls InitInstance; when it returns false the
-// program ends.
+// point answers --help and --version, starts the toolkit and calls
+// InitInstance; when it returns false the program ends.
 class CWinApp : public CCmdTarget {
 public:
     CWinApp();
@@ -15,6 +18,9 @@ public:
     virtual BOOL InitInstance();
     // An icon of the program's resources; null when there is none of that id.
     HICON LoadIcon(UINT id) const;
+    // The files of the command line; the entry point has already refused any
+    // option it does not know.
+    void ParseCommandLine(CCommandLineInfo& info) const;
     // Dialog controls on Linux are drawn in the desktop's own style; there is no
     // separate 3-D look to switch on.
     BOOL Enable3dControlsStatic() { return TRUE; }
@@ -30,4 +36,3 @@ CWinApp* AfxGetApp();
 
 // Dialogs on Linux host no ActiveX controls, so there is no container to enable.
 inline void AfxEnableControlContainer() {}
-

@@ -1,0 +1,28 @@
+// The box that shows how a long conversion gets on, with Cancel.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Afx.h"
+#include "Resource.h"
+
+class CProgressDlg : public CDialog {
+public:
+    // Cancel, Escape and the close box set cancel; the box stays up until its
+    // owner destroys it.
+    CProgressDlg(CWnd* parent, std::atomic<bool>* cancel);
+
+    enum { IDD = IDD_PROGRESS };
+
+    // Shows what is being converted and how far it has got.
+    void Show(const char* text, uint64_t done, uint64_t total);
+
+protected:
+    void OnCancel() override;
+
+private:
+    std::atomic<bool>* m_cancel;
+
+    DECLARE_MESSAGE_MAP()
+};
