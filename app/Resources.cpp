@@ -9,13 +9,16 @@
 
 namespace {
 
-#define BUILDHTML_NOTICE "Copyright (C) 2026 Zentrel. MIT License."
+#define BUILDHTML_COPYRIGHT "Copyright (C) 2026 Zentrel"
+#define BUILDHTML_LICENCE "Released under the MIT License."
 
+// The licence has a line of its own below the maker's notice.
 const AfxControlTemplate kAboutControls[] = {
     {AfxControlKind::Icon, IDC_STATIC, "", IDR_MAINFRAME, SS_ICON, 11, 17, 20, 20},
     {AfxControlKind::StaticText, IDC_STATIC, "Zentrel Version " BUILDHTML_VERSION, 0,
      SS_LEFT | SS_NOPREFIX, 40, 10, 119, 8},
-    {AfxControlKind::StaticText, IDC_STATIC, BUILDHTML_NOTICE, 0, SS_LEFT, 40, 25, 119, 8},
+    {AfxControlKind::StaticText, IDC_STATIC, BUILDHTML_COPYRIGHT, 0, SS_LEFT, 40, 25, 119, 8},
+    {AfxControlKind::StaticText, IDC_STATIC, BUILDHTML_LICENCE, 0, SS_LEFT, 40, 37, 119, 8},
     {AfxControlKind::PushButton, IDOK, "OK", 0, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 178, 7,
      50, 14},
 };
@@ -70,7 +73,7 @@ const AfxResourceTable kResources = {
     static_cast<int>(std::size(kStrings)),
     kIcons,
     static_cast<int>(std::size(kIcons)),
-    {"Build HTML", "buildhtml", BUILDHTML_VERSION, BUILDHTML_NOTICE,
+    {"Build HTML", "buildhtml", BUILDHTML_VERSION, BUILDHTML_COPYRIGHT ". " BUILDHTML_LICENCE,
      "Opens the Build HTML window, which turns a C or C++ source into a syntax-highlighted\n"
      "HTML page beside it. Each FILE given is converted as the window opens, as if picked\n"
      "with Select File; a folder gives the C and C++ sources in it and below it."},

@@ -421,9 +421,10 @@ TEST_F(BuildHtmlDlgTest, SystemMenuOpensAboutBox) {
         Then(Window::Dialog, [] {
             EXPECT_EQ("About Zentrel", afxtest::Title());
             std::vector<std::string> labels = afxtest::LabelTexts();
-            ASSERT_EQ(2u, labels.size());
+            ASSERT_EQ(3u, labels.size());
             EXPECT_EQ("Zentrel Version " BUILDHTML_VERSION, labels[0]);
-            EXPECT_EQ("Copyright (C) 2026 Zentrel. MIT License.", labels[1]);
+            EXPECT_EQ("Copyright (C) 2026 Zentrel", labels[1]);
+            EXPECT_EQ("Released under the MIT License.", labels[2]);
             EXPECT_EQ(std::vector<std::string>{"OK"}, afxtest::ButtonTexts());
             afxtest::Click("OK");
         });

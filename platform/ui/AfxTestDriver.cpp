@@ -109,6 +109,15 @@ bool IsProgramDialog(const QWidget* w) {
     return w && w->objectName() == QLatin1String("AfxDialog");
 }
 
+// The program's window of its own, which is modal to nothing.
+QWidget* AppWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (IsProgramDialog(top) && top->isVisible() && top->windowType() == Qt::Window)
+            return top;
+    }
+    return nullptr;
+}
+
 QWidget* Active(Window w) {
     if (w == Window::Menu)
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -116,14 +125,16 @@ QWidget* Active(Window w) {
         return nullptr;
     if (w == Window::ModelessDialog) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (IsProgramDialog(top) && top->isVisible() && !top->isModal())
+            if (IsProgramDialog(top) && top->isVisible() && !top->isModal() &&
+                top->windowType() != Qt::Window) {
                 return top;
+            }
         }
         return nullptr;
     }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal)
-        return nullptr;
+        return w == Window::Dialog ? AppWindow() : nullptr;
     switch (w) {
         case Window::Dialog:
             return IsProgramDialog(modal) ? modal : nullptr;
@@ -148,6 +159,9 @@ void Unwind() {
         QTimer::singleShot(10, Unwind);
     } else if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         modal->done(QDialog::Rejected);
+        QTimer::singleShot(10, Unwind);
+    } else if (auto* window = qobject_cast<QDialog*>(AppWindow())) {
+        window->done(QDialog::Rejected);
         QTimer::singleShot(10, Unwind);
     }
 }

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -273,8 +274,16 @@ int CDialog::DoModal() {
     if (OnInitDialog() && firstTabStop_)
         firstTabStop_->setFocus();
     int result = result_;
-    if (!ended_)
+    if (!ended_ && dialog_->windowType() == Qt::Window) {
+        // A window of its own is modal to nothing: it runs until it ends.
+        QEventLoop loop;
+        QObject::connect(dialog_.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog_->show();
+        loop.exec(QEventLoop::DialogExec);
+        result = dialog_->result();
+    } else if (!ended_) {
         result = dialog_->exec();
+    }
     Destroy();
     return result;
 }

@@ -1,0 +1,59 @@
+// The desktop program as started from a shell: what it answers before it opens
+// a window, and how it ends when there is no display to open one on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RunCommand.h"
+#include "Version.h"
+
+namespace {
+
+const char kProgram[] = BUILDHTML_GUI_PROGRAM;
+
+// Without a display of any kind, whatever the test itself runs on.
+const std::vector<std::string> kNoDisplay = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="};
+
+TEST(GuiProgram, VersionAndHelp) {
+    CommandResult version = RunCommand({kProgram, "--version"}, "", kNoDisplay);
+    EXPECT_EQ(0, version.status);
+    EXPECT_EQ("Build HTML " BUILDHTML_VERSION "\nCopyright (C) 2026 Zentrel. Released under the MIT License.\n",
+              version.out);
+    CommandResult help = RunCommand({kProgram, "--help"}, "", kNoDisplay);
+    EXPECT_EQ(0, help.status);
+    EXPECT_EQ(0u, help.out.find("Usage: buildhtml-gui [FILE]...\n")) << help.out;
+    EXPECT_EQ("", help.err);
+}
+
+// Each failure to start is one line on standard error.
+TEST(GuiProgram, FailuresToStart) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--bogus", "a.cpp"}, {}, 2,
+         "buildhtml-gui: unknown option '--bogus'; usage: buildhtml-gui [--help | --version | FILE...]\n"},
+        {{"a.cpp"}, {}, 1,
+         "buildhtml-gui: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)\n"},
+        // A display that is set but cannot be opened says the same, and which.
+        {{"a.cpp"}, {"DISPLAY=:65000"}, 1,
+         "buildhtml-gui: no display to open the window on (DISPLAY=:65000 cannot be opened)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> argv = {kProgram};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> env = kNoDisplay;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        CommandResult result = RunCommand(argv, "", env);
+        EXPECT_EQ(c.status, result.status);
+        EXPECT_EQ(c.err, result.err);
+        EXPECT_EQ("", result.out);
+    }
+}
+
+}  // namespace
