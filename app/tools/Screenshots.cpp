@@ -1,13 +1,24 @@
-// Writes pictures of the main dialog, after a page was written, and of the About
-// box, drawn offscreen, for the documentation:  buildhtml-screenshots FOLDER
+// Writes pictures of the program's windows, drawn offscreen, for the
+// documentation: the main window once a page is written, the progress box of a
+// long conversion and the About box.   buildhtml-screenshots FOLDER
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "AfxTestDriver.h"
 #include "BuildHtmlDlg.h"
+
+namespace {
+
+bool Write(const std::string& path, const std::string& text, int copies = 1) {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < copies && out; ++i) out << text;
+    return static_cast<bool>(out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,18 +26,27 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string folder = argv[1];
-    // A source to convert, in a folder of its own whose name reads well.
-    std::string work = "/tmp/buildhtml-screenshots";
-    std::string sources = work + "/project/src";
+    // Sources in a folder of the tool's own, whose name reads well in a picture.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path work = fs::temp_directory_path(ec) / "buildhtml-screenshots";
+    fs::remove_all(work, ec);
+    std::string sources = (work / "project" / "src").string();
+    fs::create_directories(sources, ec);
     std::string source = sources + "/main.cpp";
-    std::system(("rm -rf " + work + " && mkdir -p " + sources).c_str());
-    std::ofstream(source) << "int main() { return 0; }\n";
+    std::string big = sources + "/generated.c";
+    if (ec || !Write(source, "int main() { return 0; }\n") ||
+        !Write(big, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n", 3 << 20)) {
+        std::fprintf(stderr, "buildhtml-screenshots: cannot write the sources in %s\n", sources.c_str());
+        return 1;
+    }
 
     afxtest::StartToolkit();
     bool saved = true;
     using afxtest::Window;
     CBuildHtmlDlg dialog;
-    dialog.ConvertWhenShown({source});
+    dialog.ConvertWhenShown({big, source});
+    afxtest::Then(Window::ModelessDialog, [&] { saved &= afxtest::SavePng(folder + "/progress-box.png"); });
     afxtest::ThenWhen(
         Window::Dialog, [] { return afxtest::ButtonEnabled("Open Page"); },
         [&] { saved &= afxtest::SavePng(folder + "/main-dialog.png"); });
@@ -38,7 +58,7 @@ int main(int argc, char** argv) {
     });
     afxtest::Then(Window::Dialog, afxtest::PressEscape);
     dialog.DoModal();
-    std::system(("rm -rf " + work).c_str());
+    fs::remove_all(work, ec);
     std::string message;
     if (afxtest::Failed(&message) || !saved) {
         std::fprintf(stderr, "buildhtml-screenshots: %s\n",
