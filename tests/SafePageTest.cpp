@@ -236,11 +236,13 @@ std::string LargeSource(size_t size) {
     return source;
 }
 
-// Waits until a temporary page in folder has grown past bytes; false when the
-// command ended first.
-bool WaitForPartialPage(RunningCommand& command, const std::string& folder, off_t bytes) {
+// Waits until the page being written in folder, under a temporary name or at
+// page itself, has grown past bytes; false when the command ended first.
+bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page, off_t bytes) {
     while (command.Running()) {
-        for (const std::string& name : Temporaries(folder)) {
+        std::vector<std::string> candidates = Temporaries(folder);
+        candidates.push_back(page.substr(folder.size() + 1));
+        for (const std::string& name : candidates) {
             struct stat st = {};
             if (stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > bytes) return true;
         }
@@ -261,7 +263,7 @@ TEST(SafePage, InterruptedRunLeavesTheOlderPage) {
         spec.argv = {kCli, "main.cpp"};
         spec.cwd = scene.dir.path();
         RunningCommand command(spec);
-        bool partWay = WaitForPartialPage(command, scene.dir.path(), 4 << 20);
+        bool partWay = WaitForPartialPage(command, scene.dir.path(), scene.page, 4 << 20);
         command.Signal(signal);
         CommandResult r = command.Wait();
         if (!partWay) {
@@ -296,7 +298,7 @@ TEST(SafePage, TwoRunsAtOnceLeaveOneWholePage) {
     spec.argv = {kCli, "main.cpp"};
     spec.cwd = scene.dir.path();
     RunningCommand first(spec);
-    WaitForPartialPage(first, scene.dir.path(), 0);
+    ASSERT_TRUE(WaitForPartialPage(first, scene.dir.path(), scene.page, 1 << 20));
     ASSERT_TRUE(WriteBytes(scene.dir.File("next"), small));
     ASSERT_EQ(0, rename(scene.dir.File("next").c_str(), scene.source.c_str()));
     CommandResult second = RunCommand(spec);
