@@ -104,6 +104,58 @@ TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
     EXPECT_FALSE(FileExists(dir.File("plain/mystyles.css"))) << "--no-stylesheet writes none";
 }
 
+// A name holding control bytes, or bytes that are not valid in the locale, is
+// quoted as a shell would take it, so that no name can act on the terminal;
+// plain names stand as they are.
+TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"plain.cpp", "plain.cpp"},
+        {"with space.cpp", "with space.cpp"},
+        {"caf\xc3\xa9.cpp", "caf\xc3\xa9.cpp"},
+        {"evil\033[2J.cpp", "'evil'$'\\033''[2J.cpp'"},
+        {"two\nlines.cpp", "'two'$'\\n''lines.cpp'"},
+        {"del\177.cpp", "'del'$'\\177''.cpp'"},
+        {"latin\xe9.cpp", "'latin'$'\\351''.cpp'"},
+        {"it's\r\t.cpp", "'it'\\''s'$'\\r\\t''.cpp'"},
+        {"\033", "$'\\033'"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CommandResult r = RunCommand({kCli, "--", c.name}, dir.path(), {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(std::string("buildhtml: error loading file: ") + c.shown + ": No such file or directory\n", r.err);
+    }
+    CommandResult r = RunCommand({kCli, "--\033]0;title\a"}, dir.path(), {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("buildhtml: unknown option: '--'$'\\033'']0;title'$'\\007'\n")) << r.err;
+}
+
+// Output that cannot be written is a failure with its reason, never a silent
+// success nor a death by SIGPIPE.
+TEST(Cli, OutputThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        CommandSpec full;
+        full.argv = {kCli, option};
+        full.outputPath = "/dev/full";
+        CommandResult r = RunCommand(full);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml: write error: No space left on device\n", r.err);
+
+        CommandSpec closed;
+        closed.argv = {kCli, option};
+        closed.closedPipe = true;
+        r = RunCommand(closed);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ("buildhtml: write error: Broken pipe\n", r.err);
+    }
+}
+
 // Relative luminance of a "#rrggbb" colour.
 double Luminance(const std::string& hex) {
     double channel[3];
