@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -103,7 +104,7 @@ std::string RandomTag() {
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // No entropy yet: a counter with the process id still never repeats
         // within the process, and O_EXCL settles any clash with another one.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
         for (unsigned char& b : bytes) {
             b = static_cast<unsigned char>(value);
