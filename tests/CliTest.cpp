@@ -61,12 +61,17 @@ TEST(Cli, SeveralFilesOneFailingInTheMiddle) {
     ASSERT_TRUE(WriteBytes(dir.File("c.cpp"), "int c;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("d.cpp"), "int d;\n"));
     ASSERT_EQ(0, mkdir(dir.File("d.cpp.htm").c_str(), 0755));
-    CommandResult r = Cli({"a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(
+    const std::string messages =
         "buildhtml: error loading file: missing.cpp: No such file or directory\n"
-        "buildhtml: error writing file: d.cpp.htm: Is a directory\n",
-        r.err);
+        "buildhtml: error writing file: d.cpp.htm: Is a directory\n";
+    CommandResult r = Cli({"-j", "1", "a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(messages, r.err) << "one job goes in the order given";
+    r = Cli({"-j8", "a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(messages.size(), r.err.size());
+    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error loading file: missing.cpp: No such file or directory\n"));
+    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error writing file: d.cpp.htm: Is a directory\n"));
     EXPECT_TRUE(FileExists(dir.File("a.cpp.htm")));
     EXPECT_TRUE(FileExists(dir.File("c.cpp.htm")));
     EXPECT_FALSE(FileExists(dir.File("missing.cpp.htm")));

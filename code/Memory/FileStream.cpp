@@ -81,14 +81,18 @@ bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissio
     return file_ != nullptr;
 }
 
-bool CFileStream::OpenDescriptor(int descriptor, unsigned mode) {
+bool CFileStream::OpenStandardInput(unsigned mode) { return OpenStandard(0, mode); }
+
+bool CFileStream::OpenStandardOutput(unsigned mode) { return OpenStandard(1, mode); }
+
+bool CFileStream::OpenStandard(int which, unsigned mode) {
     if (file_) {
         Close();
     }
     error_ = 0;
     char modeString[8] = {};
     ModeString(mode, modeString);
-    file_ = crt_fdopen(descriptor, modeString);
+    file_ = crt_fopen_standard(which, modeString);
     if (!file_) {
         Failed();
     }

@@ -68,14 +68,16 @@ public:
     // removed and the name untouched, when a buffered byte, the close or the
     // rename failed. On any other stream it is Close.
     bool CloseIntoPlace(bool replace);
-    // Takes over an open file descriptor (standard output, say) in mode; Close
-    // closes it. False, the descriptor left open, when it cannot.
-    bool OpenDescriptor(int descriptor, unsigned mode);
+    // Opens the process's standard input or output in mode; Close leaves the
+    // standard stream itself open.
+    bool OpenStandardInput(unsigned mode);
+    bool OpenStandardOutput(unsigned mode);
     // Why the last Open, OpenBeside, LoadFile, Write, Close or CloseIntoPlace
     // that failed did so: an errno value or a STREAM_* reason; 0 when none did.
     int LastError() const { return error_; }
 
 private:
+    bool OpenStandard(int which, unsigned mode);
     // Notes why a call failed: errno, or EIO when the system gave no reason.
     void Failed();
 

@@ -148,13 +148,21 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
     return f;
 }
 
-CRT_FILE* crt_fdopen(int fd, const char* mode) {
+CRT_FILE* crt_fopen_standard(int which, const char* mode) {
     CrtOpenMode m;
-    if (fd < 0 || !crt_parse_mode(mode, &m)) {
+    if ((which != 0 && which != 1) || !crt_parse_mode(mode, &m)) {
         errno = EINVAL;
         return nullptr;
     }
-    return Wrap(fd, m);
+    int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return nullptr;
+    }
+    CRT_FILE* f = Wrap(fd, m);
+    if (!f) {
+        CloseKeepingErrno(fd);
+    }
+    return f;
 }
 
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {

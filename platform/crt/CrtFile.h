@@ -98,6 +98,7 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
 // it: nothing is put in place.
 int crt_fclose_into(CRT_FILE* f, bool replace);
 
-// Takes over an open descriptor as a file in mode; null with errno on failure
-// (the descriptor then stays open).
-CRT_FILE* crt_fdopen(int fd, const char* mode);
+// The process's standard input (which 0) or output (1) as a file in mode, on a
+// copy of its descriptor, so that closing it leaves the stream itself open.
+// Null with errno on failure.
+CRT_FILE* crt_fopen_standard(int which, const char* mode);
