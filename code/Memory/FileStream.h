@@ -18,8 +18,9 @@ const char* StreamErrorText(int error);
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
-// every operation fails without touching the run time: 0, false, -1 or 1 (Seek),
-// and IsEof and IsError answer true.
+// the operations on a file fail without touching the run time (0, false, -1, or 1
+// from Seek; IsEof and IsError answer true) and Close returns true; Open, LoadFile
+// and SaveFile open a file of their own.
 class CFileStream : public CStream {
 public:
     CFileStream();
@@ -47,10 +48,11 @@ public:
     bool PutChar(int c) override;
     // The string alone: no line end is added.
     bool PutString(const char* s) override;
-    // Opens name in binary mode, reads it whole and closes it; the block is the
-    // caller's, freed through allocator. Null for a file that is missing,
-    // unreadable, not a regular file, of 2 GiB or more, or empty; a file that
-    // opened stays open in this stream.
+    // Opens name in binary mode, reads it whole and closes it. The block is the
+    // caller's: free it with MemFreeBlock and the same allocator. Null for a null
+    // name (nothing changes), and for a file that cannot be opened, is not a
+    // regular file, is empty or 2 GiB or more, cannot be read whole or finds no
+    // memory (LastError tells which); a file that opened stays open in this stream.
     void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
     // Creates or truncates name in binary mode, writes data and closes it. False
     // when any of it failed; after a short write the file stays open in this stream.
