@@ -25,9 +25,9 @@ public:
     // Closes (and so maybe saves) the current block, then starts afresh. With
     // OPEN_READ or OPEN_APPEND and a name, loads that file; false when it cannot be
     // loaded (missing, unreadable, not a regular file, empty, or 2 GiB or more:
-    // LoadError tells which), the stream then open
-    // but empty, as if opened for writing. OPEN_APPEND puts the position at the end
-    // of the loaded data. Writing alone always opens, empty.
+    // LoadError tells which), the stream then open but empty, as if opened for
+    // writing. OPEN_APPEND puts the position at the end of the loaded data.
+    // Writing alone always opens, empty.
     bool Open(const char* name, unsigned mode, CStreamAllocator* allocator) override;
     // Fewer bytes than asked when the data runs out, which sets at end. Without a
     // block or when closed: 0, and failed is set.
