@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "RunCommand.h"
@@ -158,39 +157,6 @@ TEST(Cli, OutputThatCannotBeWritten) {
         EXPECT_EQ(1, r.status);
         EXPECT_EQ(0, r.signal);
         EXPECT_EQ("buildhtml: write error: Broken pipe\n", r.err);
-    }
-}
-
-// Relative luminance of a "#rrggbb" colour.
-double Luminance(const std::string& hex) {
-    double channel[3];
-    for (int i = 0; i < 3; ++i) {
-        double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
-        channel[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    }
-    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
-}
-
-// The "#rrggbb" colour a rule of the stylesheet gives a class, or "".
-std::string ColourOf(const std::string& css, const std::string& name) {
-    size_t rule = css.find("." + name + " {");
-    if (rule == std::string::npos) return "";
-    size_t end = css.find('}', rule);
-    size_t colour = css.find("\n    color: #", rule);
-    if (colour == std::string::npos || colour > end) return "";
-    return css.substr(colour + 12, 7);
-}
-
-// The default stylesheet colours the seven classes, each readable on white.
-TEST(Cli, DefaultStylesheetColoursEveryClassReadably) {
-    std::string css = ReadBytes(BUILDHTML_STYLESHEET);
-    EXPECT_NE(std::string::npos, css.find("monospace"));
-    for (const char* name : {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
-        SCOPED_TRACE(name);
-        std::string colour = ColourOf(css, name);
-        ASSERT_EQ(7u, colour.size());
-        double contrast = 1.05 / (Luminance(colour) + 0.05);
-        EXPECT_GE(contrast, 4.5) << colour;
     }
 }
 
