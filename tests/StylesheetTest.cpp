@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "Chromium.h"
+#include "ConvertFile.h"
 #include "TestFiles.h"
 
 namespace {
@@ -62,6 +65,40 @@ TEST(Stylesheet, EveryClassReadableInBothSchemes) {
         std::string colour = ValueOf(css.substr(dark), link, "color");
         ASSERT_EQ(7u, colour.size()) << link;
         EXPECT_GE(Contrast(colour, schemes[1].background), 4.5) << link;
+    }
+}
+
+// In a browser, the page follows the reader's scheme: the code cell turns dark
+// (the stylesheet outweighs the page's own bgcolor) and so do the colours.
+TEST(Stylesheet, BrowserShowsTheSchemeAskedFor) {
+    std::string chromium = FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("scheme.cpp"), "int x; // note\n"));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("scheme.cpp")).outcome);
+    ASSERT_TRUE(WriteBytes(dir.File("harness.html"), R"(<!doctype html>
+<html><body><pre id="out"></pre><iframe id="page" src="scheme.cpp.htm"></iframe>
+<script>
+document.getElementById('page').onload = function () {
+  var d = this.contentDocument, style = function (s) { return getComputedStyle(d.querySelector(s)); };
+  document.getElementById('out').textContent = 'RESULT|' + style('td').backgroundColor + '|' +
+      style('.keyword').color + '|' + style('.comment').color + '|END';
+};
+</script></body></html>
+)"));
+    const struct {
+        const char* scheme;
+        std::vector<std::string> flags;
+        const char* want;
+    } cases[] = {
+        {"light", {}, "rgb(255, 255, 255)|rgb(0, 0, 255)|rgb(0, 128, 0)"},
+        {"dark", {"--force-dark-mode"}, "rgb(30, 30, 30)|rgb(108, 182, 255)|rgb(127, 191, 106)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        std::string result;
+        ASSERT_TRUE(RunHarness(chromium, dir.File("harness.html"), c.flags, &result)) << result;
+        EXPECT_EQ(c.want, result);
     }
 }
 
