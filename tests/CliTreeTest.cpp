@@ -257,6 +257,21 @@ TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
     std::map<std::string, std::string> one = Snapshot(dir.File("one"));
     EXPECT_EQ(one, Snapshot(dir.File("eight")));
     EXPECT_EQ(5u + 200u + 3u + 7u, one.size()) << "pages and stylesheets";
+
+    // Messages from many jobs come out whole, one line each.
+    std::vector<std::string> args = {"-j", "8"};
+    std::set<std::string> want;
+    for (int i = 0; i < 300; ++i) {
+        args.push_back("missing" + std::to_string(i) + ".cpp");
+        want.insert("buildhtml: error loading file: " + args.back() + ": No such file or directory");
+    }
+    CommandResult r = Cli(args);
+    EXPECT_EQ(1, r.status);
+    std::set<std::string> lines;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.insert(r.err.substr(at, end - at));
+    }
+    EXPECT_EQ(want, lines);
 }
 
 // The index links every page written, folder by folder, with names escaped; a
