@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,6 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How many sources the walk may run ahead of the jobs: enough to span several
+// folders, few enough that memory stays small (they are only names).
+constexpr size_t kQueuedSources = 1024;
+
 // A source to convert, and the folder argument it was found below ("" for a
 // source named as a FILE).
 struct Task {
@@ -28,30 +33,62 @@ struct Task {
     std::string base;
 };
 
-// Sources waiting for a job. It holds a few at a time, so that a tree of any
-// size is walked as it is converted, never gathered whole.
+// Sources waiting for a job, by folder. Jobs writing pages into one folder
+// wait for each other in the file system (each page is created and renamed
+// there), so a job takes a source from a folder no other job is working in
+// when there is one. The queue holds a bounded number of sources, so a tree of
+// any size is walked as it is converted, never gathered whole.
 class TaskQueue {
 public:
+    struct Folder {
+        std::string name;
+        std::deque<Task> tasks;
+        int busy = 0;  // jobs converting a source of it
+    };
+    using FolderRef = std::list<Folder>::iterator;
+
     explicit TaskQueue(size_t capacity) : capacity_(capacity) {}
 
     // Waits for room; false once the queue is closed.
     bool Push(Task task) {
+        std::string folder = FolderOf(task.source);
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [this] { return closed_ || tasks_.size() < capacity_; });
+        room_.wait(lock, [this] { return closed_ || size_ < capacity_; });
         if (closed_) return false;
-        tasks_.push_back(std::move(task));
+        if (folders_.empty() || folders_.back().name != folder) folders_.push_back({folder, {}, 0});
+        folders_.back().tasks.push_back(std::move(task));
+        ++size_;
         ready_.notify_one();
         return true;
     }
-    // Waits for a task; false once the queue is closed and empty.
-    bool Pop(Task* task) {
+    // Waits for a task; false once the queue is closed and empty. Call Done with
+    // the folder once the task is done.
+    bool Pop(Task* task, FolderRef* folder) {
         std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return closed_ || !tasks_.empty(); });
-        if (tasks_.empty()) return false;
-        *task = std::move(tasks_.front());
-        tasks_.pop_front();
-        room_.notify_one();
+        ready_.wait(lock, [this] { return closed_ || size_ > 0; });
+        if (size_ == 0) return false;
+        FolderRef pick = folders_.end();
+        for (FolderRef f = folders_.begin(); f != folders_.end(); ++f) {
+            if (f->tasks.empty()) continue;
+            if (pick == folders_.end()) pick = f;
+            if (f->busy == 0) {
+                pick = f;
+                break;
+            }
+        }
+        *task = std::move(pick->tasks.front());
+        pick->tasks.pop_front();
+        ++pick->busy;
+        *folder = pick;
+        // The walker is woken only once there is room for many, not for each.
+        if (--size_ <= capacity_ / 2) room_.notify_one();
         return true;
+    }
+    void Done(FolderRef folder) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--folder->busy == 0 && folder->tasks.empty() && std::next(folder) != folders_.end()) {
+            folders_.erase(folder);  // the last folder stays: the walker may add to it
+        }
     }
     void Close() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -61,9 +98,15 @@ public:
     }
 
 private:
+    static std::string FolderOf(const std::string& path) {
+        size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+
     std::mutex mutex_;
     std::condition_variable ready_, room_;
-    std::deque<Task> tasks_;
+    std::list<Folder> folders_;
+    size_t size_ = 0;
     size_t capacity_;
     bool closed_ = false;
 };
@@ -113,17 +156,26 @@ public:
 
     int Run() {
         int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
-        TaskQueue queue(static_cast<size_t>(jobs) * 2);
+        TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
-        for (int i = 0; i < jobs; ++i) {
+        for (int i = 0; jobs > 1 && i < jobs; ++i) {
             workers.emplace_back([this, &queue] {
                 Task task;
-                while (queue.Pop(&task)) Convert(task);
+                TaskQueue::FolderRef folder;
+                while (queue.Pop(&task, &folder)) {
+                    Convert(task);
+                    queue.Done(folder);
+                }
             });
         }
+        // One job converts as the walk goes, in the order given.
         auto push = [&](Task task) {
             if (stop_.load()) return false;
             reporter_.Found();
+            if (jobs == 1) {
+                Convert(task);
+                return true;
+            }
             return queue.Push(std::move(task));
         };
         for (const SourceArgument& argument : line_.sources) {
