@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ConvertFile.h"
+#include "PageText.h"
 #include "SourceTree.h"
 
 namespace {
@@ -235,7 +236,7 @@ void RemovePages(const std::string& dir) {
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (IsPageName(name) || name == "mystyles.css") written.push_back(it->path());
+        if (IsPageName(name) || name == kStylesheetName) written.push_back(it->path());
     }
     for (const fs::path& p : written) fs::remove(p, ec);
 }
