@@ -140,51 +140,6 @@ int Throughput(size_t minMb, int runs) {
     return 0;
 }
 
-// Peak memory, in bytes, of one run of cli over count small files made in dir.
-double CliPeak(const std::string& cli, const std::string& dir, int count) {
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        names.push_back(dir + "/f" + std::to_string(i) + ".cpp");
-        std::ofstream(names.back()) << "// file " << i << "\nint f" << i << "() { return " << i
-                                    << "; }\n";
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv = {const_cast<char*>(cli.c_str())};
-        for (std::string& n : names) argv.push_back(n.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    wait4(pid, &status, 0, &usage);
-    for (const std::string& n : names) {
-        unlink(n.c_str());
-        unlink((n + ".htm").c_str());
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "buildhtml_bench: %s failed\n", cli.c_str());
-        return -1;
-    }
-    return usage.ru_maxrss * 1024.0;
-}
-
-int ManyFiles(const std::string& cli, int count) {
-    std::string dir = MakeTempDir();
-    if (dir.empty()) return 1;
-    double few = CliPeak(cli, dir, 100);
-    auto start = std::chrono::steady_clock::now();
-    double many = CliPeak(cli, dir, count);
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    rmdir(dir.c_str());
-    if (few < 0 || many < 0) return 1;
-    std::printf("buildhtml over 100 files: peak memory %.1f MiB\n", Mib(few));
-    std::printf("buildhtml over %d files: peak memory %.1f MiB, %.2f s\n", count, Mib(many),
-                took.count());
-    return 0;
-}
-
 // Runs cli with args and waits; its wall time in seconds and peak memory, or a
 // negative time when it failed.
 struct CliRun {
@@ -208,6 +163,42 @@ CliRun RunCli(const std::string& cli, std::vector<std::string> args) {
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return {ok ? took.count() : -1, usage.ru_maxrss * 1024.0};
+}
+
+// Peak memory, in bytes, of one run of cli over count small files made in dir.
+double CliPeak(const std::string& cli, const std::string& dir, int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(dir + "/f" + std::to_string(i) + ".cpp");
+        std::ofstream(names.back()) << "// file " << i << "\nint f" << i << "() { return " << i
+                                    << "; }\n";
+    }
+    CliRun run = RunCli(cli, names);
+    for (const std::string& n : names) {
+        unlink(n.c_str());
+        unlink((n + ".htm").c_str());
+    }
+    unlink((dir + "/" + kStylesheetName).c_str());
+    if (run.seconds < 0) {
+        std::fprintf(stderr, "buildhtml_bench: %s failed\n", cli.c_str());
+        return -1;
+    }
+    return run.peak;
+}
+
+int ManyFiles(const std::string& cli, int count) {
+    std::string dir = MakeTempDir();
+    if (dir.empty()) return 1;
+    double few = CliPeak(cli, dir, 100);
+    auto start = std::chrono::steady_clock::now();
+    double many = CliPeak(cli, dir, count);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    rmdir(dir.c_str());
+    if (few < 0 || many < 0) return 1;
+    std::printf("buildhtml over 100 files: peak memory %.1f MiB\n", Mib(few));
+    std::printf("buildhtml over %d files: peak memory %.1f MiB, %.2f s\n", count, Mib(many),
+                took.count());
+    return 0;
 }
 
 // Copies every regular file below from into to, keeping the folders; returns

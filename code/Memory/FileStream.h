@@ -79,7 +79,9 @@ public:
     int LastError() const { return error_; }
 
 private:
-    bool OpenStandard(int which, unsigned mode);
+    // Closes any open file, then opens one with open(mode string).
+    template <typename OpenWith>
+    bool OpenFile(unsigned mode, OpenWith open);
     // Notes why a call failed: errno, or EIO when the system gave no reason.
     void Failed();
 
