@@ -199,6 +199,29 @@ TEST(SafePage, OlderPageStaysWhenAWriteFails) {
         << "no temporary file and no stylesheet";
 }
 
+// A stylesheet that cannot be written in full is not left half there, where
+// every later run would take it as present.
+TEST(SafePage, NoHalfWrittenStylesheet) {
+    Scene scene;
+    ASSERT_TRUE(WriteBytes(scene.source, "int x;\n"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit small = before;
+    small.rlim_cur = 1024;  // room for the page, not for the stylesheet
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    ConvertResult result = ConvertFile(scene.source);
+    ASSERT_EQ(0, unlink(scene.page.c_str()));
+    CommandResult r = RunCommand({kCli, "main.cpp"}, scene.dir.path(), {}, 10);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
+    EXPECT_EQ(StylesheetOutcome::NotWritable, result.stylesheet);
+    EXPECT_EQ("File too large", ReasonText(result.stylesheetError));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: mystyles.css: File too large\n", r.err);
+    EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(scene.dir.path()));
+}
+
 // A new page, and one written over an older page, take the source's permission
 // bits less the umask, as a copy would.
 TEST(SafePage, PageKeepsASourcePrivate) {
