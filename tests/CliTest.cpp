@@ -30,7 +30,7 @@ TEST(Cli, HelpAndVersion) {
     }
     CommandResult r = Cli({"--version"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("buildhtml 1.0\n", r.out);
+    EXPECT_EQ("buildhtml " BUILDHTML_VERSION "\n", r.out);
 }
 
 TEST(Cli, UsageErrors) {
