@@ -8,32 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "ConvertFile.h"
-#include "QuoteName.h"
+#include "CommandLine.h"
+#include "Conversions.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: buildhtml [OPTION]... FILE...\n"
-    "Write a syntax-highlighted HTML page of each C or C++ source FILE beside it,\n"
-    "named FILE.htm. A page takes its colours from mystyles.css in its own folder;\n"
-    "when there is none, the default one is written there.\n"
-    "\n"
-    "  --no-stylesheet  write no mystyles.css\n"
-    "  -h, --help       show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "  --               take every later argument as a FILE, even one starting with -\n"
-    "\n"
-    "A page is written under a temporary name beside it and renamed into place once\n"
-    "it is whole, so an older page stays as it was when anything fails.\n"
-    "\n"
-    "Exit status: 0 when every page was written, 1 when any FILE failed,\n"
-    "2 for a wrong command line.\n";
-
-// Set by SIGINT, SIGTERM and SIGHUP: the conversion under way stops and removes
-// its temporary file, then the program ends by that signal.
+// Set by SIGINT, SIGTERM and SIGHUP: the conversions under way stop and remove
+// their temporary files, then the program ends by that signal.
 std::atomic<bool> stopRequested{false};
 volatile sig_atomic_t stopSignal = 0;
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -54,21 +36,12 @@ void CatchStopSignals() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-// Ends the program by the signal that asked it to stop, as it would have
+// Ends the program by the signal that asked it to stop, as it would have ended
 // without the handler.
 void EndByStopSignal() {
     int signal = stopSignal;
     ::signal(signal, SIG_DFL);
     ::raise(signal);
-}
-
-void Fail(const char* what, const std::string& path, int error) {
-    std::fprintf(stderr, "buildhtml: %s: %s: %s\n", what, QuoteName(path).c_str(), ReasonText(error).c_str());
-}
-
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "buildhtml: %s\nTry 'buildhtml --help' for more information.\n", what.c_str());
-    return 2;
 }
 
 // Standard output must have taken all that was written to it.
@@ -85,57 +58,22 @@ int FinishOutput(int status) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     CatchStopSignals();
-    std::vector<std::string> files;
-    ConvertOptions options;
-    options.cancel = &stopRequested;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
+    CommandLine line;
+    std::string error;
+    switch (ParseCommandLine(argc, argv, &line, &error)) {
+        case CommandLineAction::Help:
             std::fputs(kUsage, stdout);
             return FinishOutput(0);
-        } else if (arg == "--version") {
+        case CommandLineAction::Version:
             std::puts("buildhtml " BUILDHTML_VERSION);
             return FinishOutput(0);
-        } else if (arg == "--stylesheet") {
-            options.stylesheet = true;  // the default; still taken as before
-        } else if (arg == "--no-stylesheet") {
-            options.stylesheet = false;
-        } else {
-            return UsageError("unknown option: " + QuoteName(arg));
-        }
+        case CommandLineAction::Error:
+            std::fprintf(stderr, "buildhtml: %s\nTry 'buildhtml --help' for more information.\n", error.c_str());
+            return 2;
+        case CommandLineAction::Run:
+            break;
     }
-    if (files.empty()) {
-        return UsageError("no FILE given");
-    }
-
-    int status = 0;
-    for (const std::string& file : files) {
-        ConvertResult result = ConvertFile(file, options);
-        switch (result.outcome) {
-            case ConvertOutcome::PageWritten:
-                break;
-            case ConvertOutcome::SourceNotLoadable:
-                Fail(kErrorLoadingFile, file, result.error);
-                status = 1;
-                break;
-            case ConvertOutcome::PageNotWritable:
-                Fail(kErrorWritingFile, result.pagePath, result.error);
-                status = 1;
-                break;
-            case ConvertOutcome::Cancelled:
-                EndByStopSignal();
-                return 1;
-        }
-        if (result.stylesheet == StylesheetOutcome::NotWritable) {
-            Fail(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
-            status = 1;
-        }
-    }
+    int status = ConvertNamedSources(line, stopRequested);
     if (stopRequested.load()) {
         EndByStopSignal();
     }

@@ -1,13 +1,14 @@
 #include "ConvertFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
-#include "PageText.h"
 #include "Stylesheet.h"
 
 const char kErrorLoadingFile[] = "error loading file";
@@ -36,36 +37,6 @@ unsigned PermissionsOf(const std::string& path) {
     auto status = std::filesystem::status(path, ec);
     if (ec) return 0666;
     return static_cast<unsigned>(status.permissions()) & 0777;
-}
-
-// The folder part of path with its final "/", or "" for a bare name.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Writes the default stylesheet beside the page unless a file of that name is
-// there; never replaces one, not even one that appears meanwhile.
-void WriteStylesheet(ConvertResult& result) {
-    result.stylesheetPath = FolderOf(result.pagePath) + kStylesheetName;
-    std::error_code ec;
-    if (std::filesystem::symlink_status(result.stylesheetPath, ec).type() != std::filesystem::file_type::not_found) {
-        result.stylesheet = StylesheetOutcome::Present;
-        return;
-    }
-    const std::string& text = DefaultStylesheet();
-    CFileStream file;
-    bool written = file.OpenBeside(result.stylesheetPath.c_str(), OPEN_WRITE | OPEN_BINARY, 0666) &&
-                   file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size() &&
-                   file.CloseIntoPlace(false);
-    if (written) {
-        result.stylesheet = StylesheetOutcome::Written;
-    } else if (file.LastError() == EEXIST) {
-        result.stylesheet = StylesheetOutcome::Present;
-    } else {
-        result.stylesheet = StylesheetOutcome::NotWritable;
-        result.stylesheetError = file.LastError();
-    }
 }
 
 bool Cancelled(const ConvertOptions& options) {
@@ -103,6 +74,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
     {
         CHtmlConverter converter(&source);
         const uint64_t total = source.GetSize();
+        result.sourceBytes = total;
         converter.SetProgressHook([&options, total](uint64_t consumed) {
             if (Cancelled(options)) return false;
             if (options.progress) options.progress(consumed, total);
@@ -122,6 +94,57 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         }
         if (options.progress) options.progress(total, total);
     }
-    if (options.stylesheet) WriteStylesheet(result);
+    if (options.stylesheet) {
+        result.stylesheet = WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
+    }
+    return result;
+}
+
+ConvertResult ConvertStandardStreams(const ConvertOptions& options) {
+    ConvertResult result;
+    CMemoryStream source;
+    CFileStream input;
+    if (!source.Open(nullptr, OPEN_WRITE, nullptr) || !input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = input.LastError();
+        return result;
+    }
+    // Read in pieces up to the streams' 2 GiB, as a file would be loaded whole.
+    std::vector<char> piece(1 << 16);
+    uint64_t total = 0;
+    for (;;) {
+        if (Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return result;
+        }
+        unsigned got = input.Read(piece.data(), static_cast<unsigned>(piece.size()));
+        if (got == 0) break;
+        total += got;
+        if (total > INT32_MAX || source.Write(piece.data(), got) != got) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = total > INT32_MAX ? STREAM_TOO_LARGE : ENOMEM;
+            return result;
+        }
+    }
+    if (input.IsError()) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = EIO;
+        return result;
+    }
+    if (total > 0) source.Seek(0, 0);
+    result.sourceBytes = total;
+    CHtmlConverter converter(&source);
+    converter.SetProgressHook([&options](uint64_t) { return !Cancelled(options); });
+    converter.BeginPageOnStandardOutput();
+    if (!converter.PageFailed()) converter.ConvertAll();
+    if (converter.Stopped()) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return result;
+    }
+    converter.EndPage();
+    if (converter.PageFailed()) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = converter.PageError();
+    }
     return result;
 }

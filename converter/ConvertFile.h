@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "Stylesheet.h"
+
 // The texts the front ends show for the two failures, before the path and reason.
 extern const char kErrorLoadingFile[];  // "error loading file"
 extern const char kErrorWritingFile[];  // "error writing file"
@@ -15,14 +17,6 @@ enum class ConvertOutcome {
     SourceNotLoadable,  // missing, unreadable, not a regular file, or 2 GiB or more
     PageNotWritable,    // the page could not be written in full; what stood there stays
     Cancelled,          // stopped on request; what stood at the page's path stays
-};
-
-// What became of the stylesheet beside the page.
-enum class StylesheetOutcome {
-    NotAsked,     // none was to be written, or the page was not written
-    Present,      // a file of that name is there already, and stays
-    Written,      // the default stylesheet was written
-    NotWritable,  // it was missing and could not be written
 };
 
 struct ConvertOptions {
@@ -42,6 +36,7 @@ struct ConvertResult {
     // Why the outcome is a failure: see ReasonText; 0 for none.
     int error = 0;
     std::string pagePath;
+    uint64_t sourceBytes = 0;  // the size of the source converted
     StylesheetOutcome stylesheet = StylesheetOutcome::NotAsked;
     int stylesheetError = 0;
     std::string stylesheetPath;
@@ -61,3 +56,7 @@ std::string PagePathFor(const std::string& sourcePath);
 // the source is only ever read. A new page takes the source's permission bits
 // less the umask. When the source cannot be loaded no page is touched.
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options = {});
+
+// Reads a source whole from standard input and writes its page to standard
+// output as it goes; no stylesheet is written. The result names neither file.
+ConvertResult ConvertStandardStreams(const ConvertOptions& options);

@@ -142,6 +142,18 @@ void CHtmlConverter::BeginPage(const char* path, unsigned permissions) {
         PageWriteFailed();
         return;
     }
+    WriteHead();
+}
+
+void CHtmlConverter::BeginPageOnStandardOutput() {
+    if (!output_.OpenStandardOutput(OPEN_WRITE)) {
+        PageWriteFailed();
+        return;
+    }
+    WriteHead();
+}
+
+void CHtmlConverter::WriteHead() {
     bool utf8 = InputIsUtf8();
     for (int i = 0; i < kPageHeadLines; ++i) {
         const char* line = i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i];

@@ -25,6 +25,8 @@ public:
     // non-ASCII character, otherwise ISO-8859-1. When the page cannot be begun
     // nothing is written, and every later write fails.
     void BeginPage(const char* path, unsigned permissions = 0666);
+    // Starts the page on standard output, where it is written as it goes.
+    void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until
     // the input ends or the progress hook asks to stop.
     void ConvertAll();
@@ -75,6 +77,7 @@ private:
         outputLength_ += length;
     }
     void PutLong(const char* bytes, size_t length);
+    void WriteHead();
     // Notes the first failure of the page and why.
     void PageWriteFailed();
     template <size_t N>

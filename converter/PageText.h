@@ -2,7 +2,8 @@
 #pragma once
 
 // The stylesheet a page links to, by this name in its own folder.
-constexpr char kStylesheetName[] = "mystyles.css";
+#define BUILDHTML_STYLESHEET_NAME "mystyles.css"
+constexpr char kStylesheetName[] = BUILDHTML_STYLESHEET_NAME;
 
 constexpr int kPageHeadLines = 11;
 constexpr int kPageTailLines = 6;

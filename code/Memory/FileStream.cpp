@@ -46,21 +46,26 @@ CFileStream::~CFileStream() { Close(); }
 
 void CFileStream::Failed() { error_ = errno != 0 ? errno : EIO; }
 
-bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allocator*/) {
-    if (!name) {
-        return false;
-    }
+template <typename OpenWith>
+bool CFileStream::OpenFile(unsigned mode, OpenWith open) {
     if (file_) {
         Close();
     }
     error_ = 0;
     char modeString[8] = {};
     ModeString(mode, modeString);
-    file_ = crt_fopen(name, modeString);
+    file_ = open(modeString);
     if (!file_) {
         Failed();
     }
     return file_ != nullptr;
+}
+
+bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allocator*/) {
+    if (!name) {
+        return false;
+    }
+    return OpenFile(mode, [name](const char* modeString) { return crt_fopen(name, modeString); });
 }
 
 bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions) {
@@ -68,31 +73,17 @@ bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissio
         error_ = EINVAL;
         return false;
     }
-    if (file_) {
-        Close();
-    }
-    error_ = 0;
-    char modeString[8] = {};
-    ModeString(mode, modeString);
-    file_ = crt_fopen_beside(name, modeString, permissions);
-    if (!file_) {
-        Failed();
-    }
-    return file_ != nullptr;
+    return OpenFile(mode, [name, permissions](const char* modeString) {
+        return crt_fopen_beside(name, modeString, permissions);
+    });
 }
 
-bool CFileStream::OpenDescriptor(int descriptor, unsigned mode) {
-    if (file_) {
-        Close();
-    }
-    error_ = 0;
-    char modeString[8] = {};
-    ModeString(mode, modeString);
-    file_ = crt_fdopen(descriptor, modeString);
-    if (!file_) {
-        Failed();
-    }
-    return file_ != nullptr;
+bool CFileStream::OpenStandardInput(unsigned mode) {
+    return OpenFile(mode, [](const char* modeString) { return crt_fopen_standard(0, modeString); });
+}
+
+bool CFileStream::OpenStandardOutput(unsigned mode) {
+    return OpenFile(mode, [](const char* modeString) { return crt_fopen_standard(1, modeString); });
 }
 
 unsigned CFileStream::Read(void* dst, unsigned count) {

@@ -18,8 +18,9 @@ const char* StreamErrorText(int error);
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
-// every operation fails without touching the run time: 0, false, -1 or 1 (Seek),
-// and IsEof and IsError answer true.
+// the operations on a file fail without touching the run time (0, false, -1, or 1
+// from Seek; IsEof and IsError answer true) and Close returns true; Open, LoadFile
+// and SaveFile open a file of their own.
 class CFileStream : public CStream {
 public:
     CFileStream();
@@ -47,10 +48,11 @@ public:
     bool PutChar(int c) override;
     // The string alone: no line end is added.
     bool PutString(const char* s) override;
-    // Opens name in binary mode, reads it whole and closes it; the block is the
-    // caller's, freed through allocator. Null for a file that is missing,
-    // unreadable, not a regular file, of 2 GiB or more, or empty; a file that
-    // opened stays open in this stream.
+    // Opens name in binary mode, reads it whole and closes it. The block is the
+    // caller's: free it with MemFreeBlock and the same allocator. Null for a null
+    // name (nothing changes), and for a file that cannot be opened, is not a
+    // regular file, is empty or 2 GiB or more, cannot be read whole or finds no
+    // memory (LastError tells which); a file that opened stays open in this stream.
     void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
     // Creates or truncates name in binary mode, writes data and closes it. False
     // when any of it failed; after a short write the file stays open in this stream.
@@ -68,14 +70,18 @@ public:
     // removed and the name untouched, when a buffered byte, the close or the
     // rename failed. On any other stream it is Close.
     bool CloseIntoPlace(bool replace);
-    // Takes over an open file descriptor (standard output, say) in mode; Close
-    // closes it. False, the descriptor left open, when it cannot.
-    bool OpenDescriptor(int descriptor, unsigned mode);
+    // Opens the process's standard input or output in mode; Close leaves the
+    // standard stream itself open.
+    bool OpenStandardInput(unsigned mode);
+    bool OpenStandardOutput(unsigned mode);
     // Why the last Open, OpenBeside, LoadFile, Write, Close or CloseIntoPlace
     // that failed did so: an errno value or a STREAM_* reason; 0 when none did.
     int LastError() const { return error_; }
 
 private:
+    // Closes any open file, then opens one with open(mode string).
+    template <typename OpenWith>
+    bool OpenFile(unsigned mode, OpenWith open);
     // Notes why a call failed: errno, or EIO when the system gave no reason.
     void Failed();
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -103,7 +104,7 @@ std::string RandomTag() {
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // No entropy yet: a counter with the process id still never repeats
         // within the process, and O_EXCL settles any clash with another one.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter{0};
         unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
         for (unsigned char& b : bytes) {
             b = static_cast<unsigned char>(value);
@@ -147,13 +148,21 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
     return f;
 }
 
-CRT_FILE* crt_fdopen(int fd, const char* mode) {
+CRT_FILE* crt_fopen_standard(int which, const char* mode) {
     CrtOpenMode m;
-    if (fd < 0 || !crt_parse_mode(mode, &m)) {
+    if ((which != 0 && which != 1) || !crt_parse_mode(mode, &m)) {
         errno = EINVAL;
         return nullptr;
     }
-    return Wrap(fd, m);
+    int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return nullptr;
+    }
+    CRT_FILE* f = Wrap(fd, m);
+    if (!f) {
+        CloseKeepingErrno(fd);
+    }
+    return f;
 }
 
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {

@@ -32,8 +32,9 @@ struct CrtOpenMode {
 };
 
 // Reads a mode string. False when its first letter is not r, w or a. After the
-// first letter, "+", "t" and "b" are taken until any other letter, or a repeated
-// one, ends the reading; without "t" or "b", text mode applies.
+// first letter, "+", "t" and "b" are taken until any other letter, a second "+"
+// or a second of "t" and "b" ends the reading; without "t" or "b", text mode
+// applies.
 bool crt_parse_mode(const char* mode, CrtOpenMode* out);
 
 // Opens a file; null when the mode string is refused or the file cannot be opened
@@ -53,7 +54,8 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f);
 // Next byte as 0 to 255, or CRT_EOF at the end or on an error.
 int crt_fgetc(CRT_FILE* f);
 // Reads at most n-1 bytes, stopping after a line feed (which is kept), and ends
-// them with a NUL. Null when nothing was read.
+// them with a NUL. Null when nothing was read, except that an n of 1 (room for the
+// NUL alone) gives an empty string; null for an n below 1.
 char* crt_fgets(char* buf, int n, CRT_FILE* f);
 // Writes the low byte of c; returns that byte, or CRT_EOF on failure.
 int crt_fputc(int c, CRT_FILE* f);
@@ -98,6 +100,7 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
 // it: nothing is put in place.
 int crt_fclose_into(CRT_FILE* f, bool replace);
 
-// Takes over an open descriptor as a file in mode; null with errno on failure
-// (the descriptor then stays open).
-CRT_FILE* crt_fdopen(int fd, const char* mode);
+// The process's standard input (which 0) or output (1) as a file in mode, on a
+// copy of its descriptor, so that closing it leaves the stream itself open.
+// Null with errno on failure.
+CRT_FILE* crt_fopen_standard(int which, const char* mode);
