@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "AboutDlg.h"
 
 CAboutDlg::CAboutDlg() : CDialog(CAboutDlg::IDD) {}

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "BuildHtmlDlg.h"
 
 #include <sys/stat.h>
@@ -160,7 +162,7 @@ void CBuildHtmlDlg::OnSelectFile() {
     CWnd* select = GetDlgItem(IDC_SELECT_FILE);
     if (select)
         select->EnableWindow(FALSE);
-    CFileDialog dialog(TRUE, kDefaultExtension, nullptr, kSourceFilter, nullptr);
+    CFileDialog dialog(kDefaultExtension, kSourceFilter);
     if (dialog.DoModal() == IDOK) {
         Convert({dialog.GetPathName().str()});
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: "Select File" converts a source to its page beside it, and
 // the window says what became of it. Sources dropped on the window, or given on
 // the command line, are converted the same way, one after the other.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "ConverterApp.h"
 
 #include "BuildHtmlDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The box that shows how a long conversion gets on, with Cancel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's resources: what a resource script would hold.
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's dialogs, real widgets on the offscreen platform, driven as
 // a user drives them.
 
@@ -465,7 +466,7 @@ TEST_F(BuildHtmlDlgTest, MinimisedDialogCentresItsIcon) {
             afxtest::SetClientSize(c.width, c.height);
             afxtest::Minimize();
             int x = 0, y = 0;
-            EXPECT_TRUE(afxtest::Find(afxtest::Grab(false), image, &x, &y));
+            EXPECT_TRUE(afxtest::Find(afxtest::GrabPaint(), image, &x, &y));
             EXPECT_EQ(c.x, x);
             EXPECT_EQ(c.y, y);
             afxtest::PressEscape();

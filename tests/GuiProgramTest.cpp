@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program as started from a shell: what it answers before it opens
 // a window, and how it ends when there is no display to open one on.
 
@@ -19,7 +20,8 @@ const std::vector<std::string> kNoDisplay = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT
 TEST(GuiProgram, VersionAndHelp) {
     CommandResult version = RunCommand({kProgram, "--version"}, "", kNoDisplay);
     EXPECT_EQ(0, version.status);
-    EXPECT_EQ("Build HTML " BUILDHTML_VERSION "\nCopyright (C) 2026 Zentrel. Released under the MIT License.\n",
+    EXPECT_EQ("Build HTML " BUILDHTML_VERSION
+              "\nCopyright (C) 2026 Zentrel. Released under the MIT License.\n",
               version.out);
     CommandResult help = RunCommand({kProgram, "--help"}, "", kNoDisplay);
     EXPECT_EQ(0, help.status);
@@ -35,12 +37,20 @@ TEST(GuiProgram, FailuresToStart) {
         int status;
         std::string err;
     } cases[] = {
-        {{"--bogus", "a.cpp"}, {}, 2,
-         "buildhtml-gui: unknown option '--bogus'; usage: buildhtml-gui [--help | --version | FILE...]\n"},
-        {{"a.cpp"}, {}, 1,
-         "buildhtml-gui: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set)\n"},
+        {{"--bogus", "a.cpp"},
+         {},
+         2,
+         "buildhtml-gui: unknown option '--bogus'; usage: buildhtml-gui [--help | --version | "
+         "FILE...]\n"},
+        {{"a.cpp"},
+         {},
+         1,
+         "buildhtml-gui: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not "
+         "set)\n"},
         // A display that is set but cannot be opened says the same, and which.
-        {{"a.cpp"}, {"DISPLAY=:65000"}, 1,
+        {{"a.cpp"},
+         {"DISPLAY=:65000"},
+         1,
          "buildhtml-gui: no display to open the window on (DISPLAY=:65000 cannot be opened)\n"},
     };
     for (const auto& c : cases) {

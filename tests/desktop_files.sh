@@ -43,7 +43,10 @@ validate)
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "desktop_files: skipped: ${missing[*]} not installed (scripts/setup installs them for testing)"
+    # Said as GoogleTest says a skip, so the test summary gives the reason.
+    echo "desktop_files: Skipped"
+    echo "${missing[*]} not installed (scripts/setup --test installs them)"
+    echo "[  SKIPPED ] DesktopFiles.validate"
     exit 77
   fi
   # Hints count: the entry must pass without a word from the validator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes pictures of the program's windows, drawn offscreen, for the
 // documentation: the main window once a page is written, the progress box of a
 // long conversion and the About box.   buildhtml-screenshots FOLDER
@@ -36,8 +37,10 @@ int main(int argc, char** argv) {
     std::string source = sources + "/main.cpp";
     std::string big = sources + "/generated.c";
     if (ec || !Write(source, "int main() { return 0; }\n") ||
-        !Write(big, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n", 3 << 20)) {
-        std::fprintf(stderr, "buildhtml-screenshots: cannot write the sources in %s\n", sources.c_str());
+        !Write(big, "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n",
+               3 << 20)) {
+        std::fprintf(stderr, "buildhtml-screenshots: cannot write the sources in %s\n",
+                     sources.c_str());
         return 1;
     }
 
@@ -46,7 +49,8 @@ int main(int argc, char** argv) {
     using afxtest::Window;
     CBuildHtmlDlg dialog;
     dialog.ConvertWhenShown({big, source});
-    afxtest::Then(Window::ModelessDialog, [&] { saved &= afxtest::SavePng(folder + "/progress-box.png"); });
+    afxtest::Then(Window::ModelessDialog,
+                  [&] { saved &= afxtest::SavePng(folder + "/progress-box.png"); });
     afxtest::ThenWhen(
         Window::Dialog, [] { return afxtest::ButtonEnabled("Open Page"); },
         [&] { saved &= afxtest::SavePng(folder + "/main-dialog.png"); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program's dialogs are written against.
 #pragma once
 

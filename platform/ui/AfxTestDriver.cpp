@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "AfxTestDriver.h"
 
 #include <unistd.h>
@@ -522,14 +524,11 @@ void ChooseMenuItem(const std::string& text) {
     Fail("no menu item '" + text + "'");
 }
 
-Picture Grab(bool withControls) {
+Picture GrabPaint() {
     QWidget* w = Current();
     QImage image(w->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
-    if (withControls)
-        flags |= QWidget::DrawChildren;
-    w->render(&image, QPoint(), QRegion(), flags);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     return FromImage(image);
 }
 

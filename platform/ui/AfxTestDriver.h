@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the program's real windows as a user would, for tests and tools: press
 // buttons, answer the file dialog and message boxes, open the system menu, drop
 // files, grab pictures. Steps wait for the window they act on, in the order
@@ -92,14 +93,14 @@ bool MessageIconIsWarning();
 std::vector<std::string> MenuItems();
 void ChooseMenuItem(const std::string& text);
 
-// A picture of the window; without its controls, only what the window paints
-// itself.
+// Pictures, and what the window paints itself, without its controls.
 struct Picture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, row by row
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-Picture Grab(bool withControls = true);
+Picture GrabPaint();
+// A picture of the window as it shows, controls and all.
 bool SavePng(const std::string& path);
 // The 32-pixel image of an icon.
 Picture IconPicture(HICON icon);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The types, messages and flags the program's dialogs are written with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry point of a program written against this layer: answers --help and
 // --version, starts the toolkit and hands over to the application object.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "CmdTarget.h"
 
 bool CCmdTarget::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

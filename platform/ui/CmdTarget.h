@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message maps, and CCmdTarget, anything that takes messages through one.
 #pragma once
 

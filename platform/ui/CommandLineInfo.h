@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program was asked on its command line.
 #pragma once
 

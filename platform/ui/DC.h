@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts: where a window draws.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "Dialog.h"
 
 #include <QCloseEvent>

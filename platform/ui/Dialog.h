@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs made from the program's dialog templates, modal or modeless.
 #pragma once
 

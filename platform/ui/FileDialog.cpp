@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "FileDialog.h"
 
 #include <dirent.h>
@@ -189,17 +191,14 @@ private:
 
 }  // namespace
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName,
-                         const char* filter, CWnd* parent)
-    : open_(openFileDialog != FALSE),
-      defaultExt_(defaultExt ? std::string(defaultExt).substr(0, 3) : ""),
-      fileName_(fileName ? fileName : ""),
+CFileDialog::CFileDialog(const char* defaultExt, const char* filter, CWnd* parent)
+    : defaultExt_(defaultExt ? std::string(defaultExt).substr(0, 3) : ""),
       filter_(filter ? filter : ""),
       parent_(parent) {}
 
 int CFileDialog::DoModal() {
     FileDialogWindow dialog(AfxOwnerWidget(parent_, nullptr));
-    dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters = ToolkitFilters(filter_);
@@ -208,8 +207,6 @@ int CFileDialog::DoModal() {
     if (!lastFolder.empty() && IsFolder(lastFolder)) {
         dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(lastFolder)));
     }
-    if (!fileName_.empty())
-        dialog.selectFile(AfxToQt(fileName_.c_str()));
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
     std::string path = dialog.Chosen();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's open-file dialog.
 #pragma once
 
@@ -10,15 +11,12 @@ class CWnd;
 
 class CFileDialog {
 public:
-    // openFileDialog: an open (not save) dialog. defaultExt: its first three
-    // letters are added to a chosen name that has no extension and does not
-    // exist as it stands. fileName: the name the dialog starts with. filter:
+    // An open-file dialog. defaultExt: its first three letters are added to a
+    // chosen name that has no extension and does not exist as it stands. filter:
     // entries "text|patterns|" ended by "|", the patterns separated by ";" and
     // matched regardless of case; the first entry is in use when the dialog
     // opens. The chosen file need not exist.
-    CFileDialog(BOOL openFileDialog, const char* defaultExt = nullptr,
-                const char* fileName = nullptr, const char* filter = nullptr,
-                CWnd* parent = nullptr);
+    CFileDialog(const char* defaultExt, const char* filter, CWnd* parent = nullptr);
 
     // Shows the dialog, owned by the parent (or the main window), which is
     // disabled meanwhile; it opens in the folder of the file last chosen in a
@@ -32,9 +30,7 @@ public:
     CString GetPathName() const { return CString(path_); }
 
 private:
-    bool open_;
     std::string defaultExt_;
-    std::string fileName_;
     std::string filter_;
     CWnd* parent_;
     std::string path_;

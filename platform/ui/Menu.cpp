@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "Menu.h"
 
 BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text) {

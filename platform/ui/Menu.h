@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Menus of command items and separators.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device context of a window's WM_PAINT handler.
 #pragma once
 

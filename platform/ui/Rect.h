@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rectangles in pixels or, in dialog templates, in dialog units.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's resources as data: dialog templates, strings, icons and the
 // version block, the way a resource script describes them.
 #pragma once

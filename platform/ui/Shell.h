@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop shell: files dropped on a window, and documents opened in the
 // desktop's program for them.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "String.h"
 
 #include "Resources.h"

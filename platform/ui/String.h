@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CString: a byte string, as the dialogs pass text around.
 #pragma once
 

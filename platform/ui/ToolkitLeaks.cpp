@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built into programs that use the toolkit when they are built with the
 // sanitizers: the toolkit and the font and display libraries under it keep some
 // memory until the process ends, which the leak checker must not report as the

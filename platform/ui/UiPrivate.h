@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the layer's sources share; not for the program.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "WinApp.h"
 
 #include "UiPrivate.h"

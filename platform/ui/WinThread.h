@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads of the program's own, for work that must not hold up its windows.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "Wnd.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows of the program: dialogs and their controls.
 #pragma once
 
