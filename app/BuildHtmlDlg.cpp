@@ -13,8 +13,9 @@
 namespace {
 
 const char kDefaultExtension[] = "CPP/H/INL";
-// The first entry is the one in use when the dialog opens; the second takes the
-// sources a dropped folder gives.
+// The first entry is the one in use when the dialog opens. The second takes the
+// sources a dropped folder gives: the endings IsSourceName knows, which the road
+// does not yet offer as a list (the FileDialogFilters test keeps the two alike).
 const char kSourceFilter[] =
     "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|"
     "C and C++ sources|*.c; *.cc; *.cp; *.cpp; *.cxx; *.c++; *.h; *.hh; *.hp; *.hpp; *.hxx; "

@@ -136,9 +136,11 @@ TEST_F(BuildHtmlDlgTest, FileDialogFilters) {
     Then(Window::FileDialog, [&] {
         std::vector<std::string> filters = afxtest::FileFilters();
         ASSERT_EQ(3u, filters.size());
-        EXPECT_EQ(0u, filters[0].find("C++ Files (*.CPP; *.H; *.INL) ("));
-        EXPECT_EQ(0u, filters[1].find("C and C++ sources ("));
-        EXPECT_EQ(0u, filters[2].find("All files (*) ("));
+        // The patterns after the text, which the dialog does not show, are what
+        // the desktop's own dialog is given: they match without case there too.
+        EXPECT_EQ("C++ Files (*.CPP; *.H; *.INL) (*.[cC][pP][pP] *.[hH] *.[iI][nN][lL])", filters[0]);
+        EXPECT_EQ(0u, filters[1].find("C and C++ sources (*.[cC] *.[cC][cC] "));
+        EXPECT_EQ("All files (*) (*)", filters[2]);
         EXPECT_EQ((std::vector<std::string>{"f.CPP", "f.INL", "f.cpp", "f.h", "f.inl", "main.cpp"}),
                   Sorted(afxtest::ListedFiles(dir.path(), 0)));
         EXPECT_EQ(Sorted(sources), Sorted(afxtest::ListedFiles(dir.path(), 1)));
