@@ -138,7 +138,8 @@ TEST_F(BuildHtmlDlgTest, FileDialogFilters) {
         ASSERT_EQ(3u, filters.size());
         // The patterns after the text, which the dialog does not show, are what
         // the desktop's own dialog is given: they match without case there too.
-        EXPECT_EQ("C++ Files (*.CPP; *.H; *.INL) (*.[cC][pP][pP] *.[hH] *.[iI][nN][lL])", filters[0]);
+        EXPECT_EQ("C++ Files (*.CPP; *.H; *.INL) (*.[cC][pP][pP] *.[hH] *.[iI][nN][lL])",
+                  filters[0]);
         EXPECT_EQ(0u, filters[1].find("C and C++ sources (*.[cC] *.[cC][cC] "));
         EXPECT_EQ("All files (*) (*)", filters[2]);
         EXPECT_EQ((std::vector<std::string>{"f.CPP", "f.INL", "f.cpp", "f.h", "f.inl", "main.cpp"}),
@@ -160,7 +161,7 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
     ASSERT_TRUE(WriteBytes(dir.File("\xE9t\xE9.cpp"), "int e;\n"));
     const struct {
         std::string typed;
-        bool pressReturn;   // Return in the name box rather than Open
+        bool pressReturn;   // Return in the name box, Open grey, rather than Open
         std::string page;   // the page written, or "" for none
         std::string error;  // the file of the "error loading file" box, or ""
     } cases[] = {
@@ -178,7 +179,7 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
         Then(Window::FileDialog, [&] {
             afxtest::ListedFiles(dir.path());  // shows the folder
             if (c.pressReturn) {
-                afxtest::TypeAndPressReturn(c.typed);
+                afxtest::TypeAndPressReturn(c.typed, true);
             } else {
                 afxtest::ChooseFile(c.typed);
             }

@@ -11,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -479,13 +480,19 @@ void ChooseFile(const std::string& name) {
     QMetaObject::invokeMethod(FileDialogNow(), "accept", Qt::QueuedConnection);
 }
 
-void TypeAndPressReturn(const std::string& name) {
+void TypeAndPressReturn(const std::string& name, bool openGrey) {
     QLineEdit* box = NameBox();
     if (!box)
         return;
     box->setText(QString::fromStdString(name));
-    // As from the keyboard: to the completion list when it has popped up.
-    QTimer::singleShot(0, box, [box] {
+    QTimer::singleShot(0, box, [box, openGrey] {
+        if (openGrey) {
+            auto* buttons = box->window()->findChild<QDialogButtonBox*>();
+            if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr) {
+                open->setEnabled(false);
+            }
+        }
+        // As from the keyboard: to the completion list when it has popped up.
         QWidget* popup = QApplication::activePopupWidget();
         PostKey(popup ? popup : box, Qt::Key_Return, Qt::NoModifier);
     });
