@@ -492,9 +492,11 @@ void TypeAndPressReturn(const std::string& name, bool openGrey) {
                 open->setEnabled(false);
             }
         }
-        // As from the keyboard: to the completion list when it has popped up.
+        // As from the keyboard: to the completion list when it has popped up;
+        // at once, before the dialog looks at its Open button again.
         QWidget* popup = QApplication::activePopupWidget();
-        PostKey(popup ? popup : box, Qt::Key_Return, Qt::NoModifier);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup ? popup : box, &press);
     });
 }
 
