@@ -161,7 +161,7 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
     ASSERT_TRUE(WriteBytes(dir.File("\xE9t\xE9.cpp"), "int e;\n"));
     const struct {
         std::string typed;
-        bool pressReturn;   // Return in the name box, Open grey, rather than Open
+        bool pressReturn;   // Return in the name box rather than Open
         std::string page;   // the page written, or "" for none
         std::string error;  // the file of the "error loading file" box, or ""
     } cases[] = {
@@ -179,7 +179,7 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
         Then(Window::FileDialog, [&] {
             afxtest::ListedFiles(dir.path());  // shows the folder
             if (c.pressReturn) {
-                afxtest::TypeAndPressReturn(c.typed, true);
+                afxtest::TypeAndPressReturn(c.typed);
             } else {
                 afxtest::ChooseFile(c.typed);
             }

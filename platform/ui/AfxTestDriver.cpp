@@ -11,7 +11,6 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -480,23 +479,15 @@ void ChooseFile(const std::string& name) {
     QMetaObject::invokeMethod(FileDialogNow(), "accept", Qt::QueuedConnection);
 }
 
-void TypeAndPressReturn(const std::string& name, bool openGrey) {
+void TypeAndPressReturn(const std::string& name) {
     QLineEdit* box = NameBox();
     if (!box)
         return;
     box->setText(QString::fromStdString(name));
-    QTimer::singleShot(0, box, [box, openGrey] {
-        if (openGrey) {
-            auto* buttons = box->window()->findChild<QDialogButtonBox*>();
-            if (QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr) {
-                open->setEnabled(false);
-            }
-        }
-        // As from the keyboard: to the completion list when it has popped up;
-        // at once, before the dialog looks at its Open button again.
+    // As from the keyboard: to the completion list when it has popped up.
+    QTimer::singleShot(0, box, [box] {
         QWidget* popup = QApplication::activePopupWidget();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(popup ? popup : box, &press);
+        PostKey(popup ? popup : box, Qt::Key_Return, Qt::NoModifier);
     });
 }
 

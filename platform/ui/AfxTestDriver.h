@@ -81,9 +81,8 @@ std::string FileDialogFolder();
 std::vector<std::string> ListedFiles(const std::string& folder, int filterIndex = 0);
 // Types the name into the name box and presses Open.
 void ChooseFile(const std::string& name);
-// Types the name into the name box and presses Return there; with openGrey,
-// once the Open button has gone grey, as the toolkit leaves it for some names.
-void TypeAndPressReturn(const std::string& name, bool openGrey = false);
+// Types the name into the name box and presses Return there.
+void TypeAndPressReturn(const std::string& name);
 void CancelFileDialog();
 
 // The message box.

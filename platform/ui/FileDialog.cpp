@@ -112,17 +112,9 @@ class FileDialogWindow : public QFileDialog {
 public:
     explicit FileDialogWindow(QWidget* parent) : QFileDialog(parent) {}
 
-    void setVisible(bool visible) override {
-        QFileDialog::setVisible(visible);
-        // Return in the name box accepts what is typed there: the toolkit's own
-        // handling misses a full path typed there, its Open button staying grey.
-        QLineEdit* name = NameBox();
-        if (visible && name && !returnWired_) {
-            QObject::connect(name, &QLineEdit::returnPressed, this, [this] { accept(); });
-            returnWired_ = true;
-        }
-    }
-
+    // Open, and Return in the name box, which the toolkit ties to it: a typed
+    // name is taken the program's way, whatever the toolkit made of it (for a
+    // full path typed there it may leave Open grey and take nothing).
     void accept() override {
         QLineEdit* name = NameBox();
         if (chosen_ || !name || name->text().isEmpty()) {
@@ -184,7 +176,6 @@ private:
         }
     }
 
-    bool returnWired_ = false;
     bool chosen_ = false;
     std::string path_;
 };
