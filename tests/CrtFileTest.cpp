@@ -146,6 +146,54 @@ TEST(CrtFile, FinalCrLeavesEndUnsetUntilReadPast) {
     crt_fclose(f);
 }
 
+// The bytes with CR and LF spelled out, for messages.
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return out;
+}
+
+struct CrEndCase {
+    const char* disk;
+    size_t count;      // bytes asked for by one read
+    const char* want;  // what it delivers
+    bool end;          // whether the end indicator is set after it
+};
+
+// A read that ends at a CR must look past it for an LF. When that look finds the
+// end of the file, the indicator tells whether the read itself came back short:
+// a short read ends the file, a read that delivered all it was asked for does not.
+TEST(CrtFile, TextReadsEndingInCrSetTheEndOnlyWhenShort) {
+    const CrEndCase cases[] = {
+        {"a\r", 1, "a", false},
+        {"a\r", 2, "a\r", false},
+        {"a\r", 3, "a\r", true},
+        {"ab\r", 10, "ab\r", true},
+        {"\r", 1, "\r", false},
+        {"\r", 2, "\r", true},
+        {"a\r\r", 5, "a\r\r", true},
+        {"a\r\n", 2, "a\n", false},
+        {"a\r\n", 3, "a\n", true},
+        {"a\r\n\r", 3, "a\n\r", false},
+        {"a\r\n\r", 4, "a\n\r", true},
+        {"a\rb", 2, "a\r", false},
+    };
+    TempDir dir;
+    std::string path = dir.File("cr.txt");
+    for (const CrEndCase& c : cases) {
+        SCOPED_TRACE(Visible(c.disk) + " read " + std::to_string(c.count));
+        ASSERT_TRUE(WriteBytes(path, c.disk));
+        CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+        ASSERT_NE(nullptr, f);
+        std::string got(c.count, '\0');
+        got.resize(crt_fread(got.data(), 1, c.count, f));
+        EXPECT_EQ(c.want, got);
+        EXPECT_EQ(c.end, crt_feof(f) != 0);
+        EXPECT_EQ(0, crt_ferror(f));
+        crt_fclose(f);
+    }
+}
+
 // Positions are byte offsets in the file, CR included.
 TEST(CrtFile, SeekAndTellCountStoredBytes) {
     TempDir dir;

@@ -165,10 +165,12 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
                 out[j - 1] = '\n';
             } else if (next != EOF) {
                 ungetc(next, f->fp);
-            } else if (!ferror_unlocked(f->fp)) {
-                clearerr_unlocked(f->fp);
+            } else {
+                // The file ends in a CR. Only the look past it met the end when the
+                // read is whole; a short read has reached the end and says so.
+                if (j == total && !ferror_unlocked(f->fp)) clearerr_unlocked(f->fp);
                 produced = j;
-                break;  // the file ends in a CR
+                break;
             }
         }
         produced = j;
