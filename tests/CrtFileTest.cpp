@@ -69,6 +69,37 @@ TEST(CrtFile, TextModeStoresLineFeedsAsCrLf) {
     EXPECT_EQ("\r\na\r\nb\r\n\r\r\nc\r", ReadBytes(path));
 }
 
+// A text write far larger than the layer's own buffer, with line feeds in every
+// place a chunk can end on (runs of them, one at the very end), is stored whole;
+// one that cannot reach the disk counts fewer bytes than it was given.
+TEST(CrtFile, LargeTextWriteIsStoredWhole) {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
+        bytes += std::string(i % 97, 'x');
+        bytes += std::string(1 + i % 3, '\n');
+        if (i % 50 == 0) bytes += std::string(70000, '\n');
+    }
+    bytes += '\n';
+    std::string stored;
+    for (char c : bytes) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    TempDir dir;
+    std::string path = dir.File("big.txt");
+    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_TRUE(ReadBytes(path) == stored) << "the stored bytes differ";
+
+    f = crt_fopen("/dev/full", "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_GT(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
+    EXPECT_NE(0, crt_ferror(f));
+    crt_fclose(f);
+}
+
 TEST(CrtFile, BinaryModeMovesBytesUnchanged) {
     TempDir dir;
     std::string path = dir.File("b.bin");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kTextChunk = 64 * 1024;
 
 }  // namespace
 
@@ -21,6 +23,7 @@ struct CRT_FILE {
     FILE* fp;
     bool text;
     char buffer[kBufferSize];  // stdio's buffer for fp
+    char stored[kTextChunk];   // text-mode writes, their line feeds made CR LF
 };
 
 bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
@@ -191,22 +194,42 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
     if (!f->text) {
         return fwrite_unlocked(src, size, count, f->fp);
     }
-    // Each run up to a line feed is written whole, then the line feed as CR LF.
+    // The bytes are stored as they will stand on disk, a chunk at a time, and each
+    // chunk goes to stdio in one call: a page has a line feed every few dozen
+    // bytes, and a call per line costs more than the copy.
     const char* p = static_cast<const char*>(src);
-    size_t total = size * count;
+    const size_t total = size * count;
     size_t done = 0;
     while (done < total) {
-        const void* lf = std::memchr(p + done, '\n', total - done);
-        size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : total - done;
-        size_t put = fwrite_unlocked(p + done, 1, run, f->fp);
-        done += put;
-        if (put < run || !lf) {
+        size_t filled = 0;
+        size_t taken = 0;
+        while (done + taken < total && kTextChunk - filled >= 2) {
+            const char* from = p + done + taken;
+            size_t run = std::min(total - done - taken, kTextChunk - filled - 1);
+            const void* lf = std::memchr(from, '\n', run);
+            size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : run;
+            std::memcpy(f->stored + filled, from, plain);
+            filled += plain;
+            taken += plain;
+            if (lf) {
+                f->stored[filled++] = '\r';
+                f->stored[filled++] = '\n';
+                ++taken;
+            }
+        }
+        size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
+        if (put < filled) {
+            // Count the caller's bytes that reached stdio: a line feed only with
+            // both bytes of its CR LF.
+            const char* from = p + done;
+            for (size_t i = 0, stored = 0; i < taken; ++i) {
+                stored += from[i] == '\n' ? 2 : 1;
+                if (stored > put) break;
+                ++done;
+            }
             break;
         }
-        if (putc_unlocked('\r', f->fp) == EOF || putc_unlocked('\n', f->fp) == EOF) {
-            break;
-        }
-        ++done;
+        done += taken;
     }
     return done / size;
 }
