@@ -1,0 +1,15 @@
+// What the tokenizer finds in a line: the classes of its pieces.
+#pragma once
+
+enum class PieceClass : unsigned char {
+    kPlain,         // words that are neither keywords nor numbers, spaces and tabs
+    kKeyword,       // a word of the keyword table
+    kNumber,        // a word that starts with a digit or "."
+    kOperator,      // a run of operator characters
+    kLineComment,   // "//" and the rest of the line
+    kBlockComment,  // "/*" to "*/", over as many lines as it takes
+    kString,        // a double-quoted literal, to its closing quote or the line's end
+    kCharacter,     // a single-quoted literal, likewise
+};
+
+constexpr int kPieceClassCount = 8;
