@@ -8,8 +8,6 @@
 
 namespace {
 
-// Most lines are far shorter, and come in one piece.
-constexpr size_t kFirstCapacity = 64 * 1024;
 // GetLine is told the size in 32 bits.
 constexpr size_t kLargestCapacity = UINT_MAX;
 
@@ -32,7 +30,7 @@ bool CLineBuffer::Grow(size_t capacity) {
 bool CLineBuffer::ReadLine(CStream* input) {
     length_ = 0;
     if (!input || outOfMemory_) return false;
-    if (!data_ && !Grow(kFirstCapacity)) {
+    if (!data_ && !Grow(firstCapacity_)) {
         outOfMemory_ = true;
         return false;
     }

@@ -11,7 +11,12 @@ class CStream;
 // long for the buffer in pieces that fill it, its terminator going with the last.
 class CLineBuffer {
 public:
-    CLineBuffer() = default;
+    // Most lines are far shorter, and come in one piece.
+    static constexpr size_t kFirstCapacity = 64 * 1024;
+
+    // The buffer starts at firstCapacity bytes (at least 2) and doubles as needed.
+    explicit CLineBuffer(size_t firstCapacity = kFirstCapacity)
+        : firstCapacity_(firstCapacity < 2 ? 2 : firstCapacity) {}
     ~CLineBuffer();
     CLineBuffer(const CLineBuffer&) = delete;
     CLineBuffer& operator=(const CLineBuffer&) = delete;
@@ -33,6 +38,7 @@ private:
     // of its line.
     bool PieceIsCut(CStream* input, size_t filled, int32_t before, int32_t after);
 
+    size_t firstCapacity_;
     char* data_ = nullptr;
     size_t capacity_ = 0;
     size_t length_ = 0;
