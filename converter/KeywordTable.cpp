@@ -72,25 +72,20 @@ static_assert(LongestIs(kLongest), "no keyword is longer than kLongest");
 
 constexpr KeywordHash kHash = BuildHash();
 
-// For each first byte, the lengths of the keywords that start with it, as bits:
-// most words are turned away by this one test.
-struct FirstByteLengths {
-    uint32_t lengths[256] = {};
-    constexpr FirstByteLengths() {
-        for (int slot = 0; slot < kKeywordCount; ++slot) {
-            lengths[static_cast<unsigned char>(kKeywordTable[slot][0])] |= uint32_t(1) << SlotLength(slot);
-        }
+constexpr KeywordFirstBytes BuildFirstBytes() {
+    KeywordFirstBytes first = {};
+    for (int slot = 0; slot < kKeywordCount; ++slot) {
+        first.lengths[static_cast<unsigned char>(kKeywordTable[slot][0])] |= uint32_t(1) << SlotLength(slot);
     }
-};
-constexpr FirstByteLengths kFirstByteLengths;
+    return first;
+}
+static_assert(kLongest < 32, "every keyword's length is one of the 32 bits");
 
 }  // namespace
 
-bool IsKeywordText(const char* word, size_t length) {
-    if (length == 0 || length > kLongest ||
-        !(kFirstByteLengths.lengths[static_cast<unsigned char>(word[0])] & (uint32_t(1) << length))) {
-        return false;
-    }
+constexpr KeywordFirstBytes kKeywordFirstBytes = BuildFirstBytes();
+
+bool IsKeywordTextInIndex(const char* word, size_t length) {
     for (size_t h = HashOf(word, length); kHash.slot[h] != 0; h = (h + 1) & (kHashSize - 1)) {
         if (kHash.length[h] != length) continue;
         const char* keyword = kKeywordTable[kHash.slot[h] - 1];

@@ -94,8 +94,8 @@ private:
     // From within a block comment to just after its "*/", or to end when it goes on.
     const char* BlockCommentRest(const char* p, const char* end);
     // A literal from its opening quote to just after its closing one, or to end.
-    template <char Quote>
-    const char* Literal(const char* p, const char* end, PieceClass c);
+    template <PieceClass C, char Quote>
+    const char* Literal(const char* p, const char* end);
 
     Writer* writer_;
     bool inBlockComment_ = false;
@@ -118,67 +118,73 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
         p = BlockCommentRest(p, end);
     }
     plain_ = p;
-    // Every scan below stops at the NUL after the line, whose class is kEnd.
+    // Every scan below stops at the NUL after the line, whose class is kEnd. The
+    // branches are tried in the order of how often they are taken in code.
     while (p < end) {
-        switch (ClassOf(*p)) {
-            case kSpace:  // spaces and tabs end a word and join the plain text
-                ++p;
-                while (ClassOf(*p) == kSpace) ++p;
-                break;
-            case kQuote:  // a string literal
-                PlainUpTo(p);
-                p = plain_ = Literal<'"'>(p, end, PieceClass::kString);
-                break;
-            case kApostrophe:  // a character literal
-                PlainUpTo(p);
-                p = plain_ = Literal<'\''>(p, end, PieceClass::kCharacter);
-                break;
-            case kOperator:
+        ByteClass k = ClassOf(*p);
+        if (k == kOperator && !StartsNumber(p)) {
+            if (p[1] == '/' || p[1] == '*') {
                 if (p[0] == '/' && p[1] == '/') {  // a line comment: the rest of the line
                     PlainUpTo(p);
                     writer_->Open(PieceClass::kLineComment);
                     writer_->template TextUntil<>(p, end);
                     writer_->Close(PieceClass::kLineComment);
                     p = plain_ = end;
-                    break;
+                    continue;
                 }
                 if (p[0] == '/' && p[1] == '*') {  // a block comment opens
                     PlainUpTo(p);
                     writer_->Open(PieceClass::kBlockComment);
                     writer_->Text(p, 2);
                     p = plain_ = BlockCommentRest(p + 2, end);
-                    break;
+                    continue;
                 }
-                if (!StartsNumber(p)) {  // a run of operator characters, "//" and "/*" included
-                    PlainUpTo(p);
-                    const char* q = p + 1;
-                    while (ClassOf(*q) == kOperator && !StartsNumber(q)) ++q;
-                    writer_->Piece(PieceClass::kOperator, p, static_cast<size_t>(q - p));
-                    p = plain_ = q;
-                    break;
-                }
-                [[fallthrough]];  // "." before a digit starts a word
-            case kWordByte:
-            case kEnd: {  // a word, up to the next byte that is not part of one
-                const char* q = p + 1;
-                for (;;) {
-                    while (ClassOf(*q) == kWordByte) ++q;
-                    if (!StartsNumber(q)) break;
-                    ++q;
-                }
-                pending_ = p;
-                pendingLength_ = static_cast<int32_t>(q - p);
-                FlushToken();
-                p = q;
-                break;
             }
+            // A run of operator characters, "//" and "/*" after the first included.
+            PlainUpTo(p);
+            const char* q = p + 1;
+            while (ClassOf(*q) == kOperator && !StartsNumber(q)) ++q;
+            writer_->Piece(PieceClass::kOperator, p, static_cast<size_t>(q - p));
+            p = plain_ = q;
+            continue;
+        }
+        if (k == kSpace) {  // spaces and tabs end a word and join the plain text
+            ++p;
+            while (ClassOf(*p) == kSpace) ++p;
+            continue;
+        }
+        if (k == kQuote) {  // a string literal
+            PlainUpTo(p);
+            p = plain_ = Literal<PieceClass::kString, '"'>(p, end);
+            continue;
+        }
+        if (k == kApostrophe) {  // a character literal
+            PlainUpTo(p);
+            p = plain_ = Literal<PieceClass::kCharacter, '\''>(p, end);
+            continue;
+        }
+        // A word, up to the next byte that is not part of one; "." before a digit
+        // belongs to it.
+        const char* q = p + 1;
+        for (;;) {
+            while (ClassOf(*q) == kWordByte) ++q;
+            if (!StartsNumber(q)) break;
+            ++q;
+        }
+        pending_ = p;
+        pendingLength_ = static_cast<int32_t>(q - p);
+        FlushToken();
+        p = q;
+        if (ClassOf(*p) == kSpace) {  // what most often follows a word
+            ++p;
+            while (ClassOf(*p) == kSpace) ++p;
         }
     }
     PlainUpTo(end);
 }
 
 template <class Writer>
-void CLineTokenizer<Writer>::FlushToken() {
+inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
     if (pendingLength_ == 0) return;
     const char* word = pending_;
     size_t length = static_cast<size_t>(pendingLength_);
@@ -218,15 +224,15 @@ const char* CLineTokenizer<Writer>::BlockCommentRest(const char* p, const char* 
 }
 
 template <class Writer>
-template <char Quote>
-const char* CLineTokenizer<Writer>::Literal(const char* p, const char* end, PieceClass c) {
-    writer_->Open(c);
+template <PieceClass C, char Quote>
+const char* CLineTokenizer<Writer>::Literal(const char* p, const char* end) {
+    writer_->Open(C);
     writer_->Text(p, 1);
     ++p;
     for (;;) {
         p = writer_->template TextUntil<Quote, '\\'>(p, end);
         if (p == end) {  // still open at the end of the line: closed here
-            writer_->Close(c);
+            writer_->Close(C);
             return end;
         }
         if (*p == '\\') {  // a backslash and the byte it escapes
@@ -236,7 +242,7 @@ const char* CLineTokenizer<Writer>::Literal(const char* p, const char* end, Piec
             continue;
         }
         writer_->Text(p, 1);  // the closing quote
-        writer_->Close(c);
+        writer_->Close(C);
         return p + 1;
     }
 }

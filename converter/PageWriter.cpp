@@ -12,7 +12,7 @@ constexpr size_t kEscapeChunk = 4096;
 
 }  // namespace
 
-void CPageWriter::Text(const char* bytes, size_t length) {
+void CPageWriter::TextLong(const char* bytes, size_t length) {
     while (length > 0) {
         size_t take = std::min(length, kEscapeChunk);
         char* out = Room(take * kHtmlEscapeGrowth + sizeof(HtmlEntity::text));

@@ -52,16 +52,19 @@ constexpr PieceMarkup kPieceMarkup[kPieceClassCount] = {
     {"<span class=string>", 19, "</span>", 7, true},            // kCharacter
 };
 
+// The most bytes a class's two literals take together.
+constexpr size_t kLongestLiterals = 64;
+
 constexpr bool MarkupLengthsAreRight() {
     for (const PieceMarkup& m : kPieceMarkup) {
         size_t open = 0, close = 0;
         while (m.open[open] != '\0') ++open;
         while (m.close[close] != '\0') ++close;
-        if (open != m.openLength || close != m.closeLength) return false;
+        if (open != m.openLength || close != m.closeLength || open + close > kLongestLiterals) return false;
     }
     return true;
 }
-static_assert(MarkupLengthsAreRight(), "each literal's length is its own");
+static_assert(MarkupLengthsAreRight(), "each literal's length is its own, and the two fit kLongestLiterals");
 
 class CPageWriter {
 public:
@@ -72,13 +75,18 @@ public:
 
     // A whole piece: its class's opening literal, its bytes, its closing literal.
     void Piece(PieceClass c, const char* bytes, size_t length) {
+        // Most pieces are short: a few fixed-size moves each, no call.
         const PieceMarkup& m = kPieceMarkup[static_cast<int>(c)];
-        if (!m.escaped && length <= 16 && kCapacity - length_ >= m.openLength + m.closeLength + 16) {
+        if (length <= kShort && kCapacity - length_ >= kShortPieceRoom) {
             char* out = buffer_ + length_;
             std::memcpy(out, m.open, m.openLength);
             out += m.openLength;
-            CopySmall(out, bytes, length);
-            out += length;
+            if (m.escaped) {
+                for (size_t i = 0; i < length; ++i) out = EscapeByte(out, bytes[i]);
+            } else {
+                CopySmall(out, bytes, length);
+                out += length;
+            }
             std::memcpy(out, m.close, m.closeLength);
             length_ = static_cast<size_t>(out + m.closeLength - buffer_);
             return;
@@ -97,7 +105,15 @@ public:
         Raw(m.close, m.closeLength);
     }
     // Source bytes of the open piece.
-    void Text(const char* bytes, size_t length);
+    void Text(const char* bytes, size_t length) {
+        if (length <= kShort && kCapacity - length_ >= kShortPieceRoom) {
+            char* out = buffer_ + length_;
+            for (size_t i = 0; i < length; ++i) out = EscapeByte(out, bytes[i]);
+            length_ = static_cast<size_t>(out - buffer_);
+            return;
+        }
+        TextLong(bytes, length);
+    }
     // Writes the source bytes of the open piece from p on, up to the first byte
     // that is one of Stops, or up to end. Returns where it stopped: at that byte,
     // which is not written, or at end.
@@ -122,6 +138,10 @@ private:
     static constexpr size_t kCapacity = 64 * 1024;
     // Bytes TextUntil looks at in one step.
     static constexpr size_t kStep = 16;
+    // A piece of at most kShort bytes needs at most kShortPieceRoom bytes of room,
+    // literals included.
+    static constexpr size_t kShort = 16;
+    static constexpr size_t kShortPieceRoom = kLongestLiterals + kShort * kHtmlEscapeGrowth + 8;
 
     // Copies up to 16 bytes with a few fixed-size moves, none outside the bytes.
     static void CopySmall(char* out, const char* bytes, size_t length) {
@@ -154,6 +174,7 @@ private:
         return buffer_ + length_;
     }
     void PieceAnyLength(const PieceMarkup& m, const char* bytes, size_t length);
+    void TextLong(const char* bytes, size_t length);
     void RawLong(const char* bytes, size_t length);
 
     CStream* sink_;
