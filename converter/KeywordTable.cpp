@@ -59,8 +59,6 @@ constexpr KeywordHash BuildHash() {
     return hash;
 }
 
-constexpr size_t kLongest = 22;
-
 constexpr bool LongestIs(size_t longest) {
     size_t max = 0;
     for (int slot = 0; slot < kKeywordCount; ++slot) {
@@ -68,22 +66,24 @@ constexpr bool LongestIs(size_t longest) {
     }
     return max == longest;
 }
-static_assert(LongestIs(kLongest), "no keyword is longer than kLongest");
+static_assert(LongestIs(kLongestKeyword), "kLongestKeyword is the longest keyword's length");
 
 constexpr KeywordHash kHash = BuildHash();
 
-constexpr KeywordFirstBytes BuildFirstBytes() {
-    KeywordFirstBytes first = {};
+constexpr KeywordFilter BuildFilter() {
+    KeywordFilter filter = {};
     for (int slot = 0; slot < kKeywordCount; ++slot) {
-        first.lengths[static_cast<unsigned char>(kKeywordTable[slot][0])] |= uint32_t(1) << SlotLength(slot);
+        size_t length = SlotLength(slot);
+        size_t bit = KeywordFilterBit(static_cast<unsigned char>(kKeywordTable[slot][0]),
+                                      static_cast<unsigned char>(kKeywordTable[slot][length - 1]), length);
+        filter.bits[bit / 64] |= uint64_t(1) << (bit % 64);
     }
-    return first;
+    return filter;
 }
-static_assert(kLongest < 32, "every keyword's length is one of the 32 bits");
 
 }  // namespace
 
-constexpr KeywordFirstBytes kKeywordFirstBytes = BuildFirstBytes();
+constexpr KeywordFilter kKeywordFilter = BuildFilter();
 
 bool IsKeywordTextInIndex(const char* word, size_t length) {
     for (size_t h = HashOf(word, length); kHash.slot[h] != 0; h = (h + 1) & (kHashSize - 1)) {

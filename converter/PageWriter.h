@@ -140,12 +140,15 @@ private:
     static constexpr size_t kStep = 16;
     // A piece of at most kShort bytes needs at most kShortPieceRoom bytes of room,
     // literals included.
-    static constexpr size_t kShort = 16;
+    static constexpr size_t kShort = 32;
     static constexpr size_t kShortPieceRoom = kLongestLiterals + kShort * kHtmlEscapeGrowth + 8;
 
-    // Copies up to 16 bytes with a few fixed-size moves, none outside the bytes.
+    // Copies up to 32 bytes with a few fixed-size moves, none outside the bytes.
     static void CopySmall(char* out, const char* bytes, size_t length) {
-        if (length >= 8) {
+        if (length >= 16) {
+            std::memcpy(out, bytes, 16);
+            std::memcpy(out + length - 16, bytes + length - 16, 16);
+        } else if (length >= 8) {
             std::memcpy(out, bytes, 8);
             std::memcpy(out + length - 8, bytes + length - 8, 8);
         } else if (length >= 4) {

@@ -100,6 +100,27 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     crt_fclose(f);
 }
 
+// A text file opened only for writing gathers its bytes before they reach the
+// disk; positions, flushes and seeks still see every byte written before them.
+TEST(CrtFile, GatheredTextWritesKeepTheirOrderAndPlace) {
+    TempDir dir;
+    std::string path = dir.File("g.txt");
+    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ('a', crt_fputc('a', f));
+    EXPECT_GE(crt_fputs("b\n", f), 0);
+    EXPECT_EQ(4, crt_ftell(f));
+    EXPECT_EQ(2u, crt_fwrite("c\n", 1, 2, f));
+    EXPECT_EQ(0, crt_fflush(f));
+    EXPECT_EQ("ab\r\nc\r\n", ReadBytes(path));
+    EXPECT_EQ('\n', crt_fputc('\n', f));
+    EXPECT_EQ(0, crt_fseek(f, 1, CRT_SEEK_SET));
+    EXPECT_EQ('\n', crt_fputc('\n', f));
+    EXPECT_EQ(3, crt_ftell(f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_EQ("a\r\n\nc\r\n\r\n", ReadBytes(path));
+}
+
 TEST(CrtFile, BinaryModeMovesBytesUnchanged) {
     TempDir dir;
     std::string path = dir.File("b.bin");

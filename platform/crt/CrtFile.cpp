@@ -22,9 +22,29 @@ constexpr size_t kTextChunk = 64 * 1024;
 struct CRT_FILE {
     FILE* fp;
     bool text;
-    char buffer[kBufferSize];  // stdio's buffer for fp
+    // A text file opened only for writing gathers its bytes here, as they will
+    // stand on disk, and hands them to an unbuffered fp a chunk at a time: they
+    // are copied once, where stdio would copy them again.
+    bool gathers;
+    size_t storedLength;
+    char buffer[kBufferSize];  // stdio's buffer for fp, unless the file gathers
     char stored[kTextChunk];   // text-mode writes, their line feeds made CR LF
 };
+
+namespace {
+
+// Hands what a gathering file has stored to stdio. False when not all of it was
+// written (stdio's error indicator then tells).
+bool FlushStored(CRT_FILE* f) {
+    if (f->storedLength == 0) {
+        return true;
+    }
+    size_t length = f->storedLength;
+    f->storedLength = 0;
+    return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
+}
+
+}  // namespace
 
 bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
     if (!mode || !out) {
@@ -101,9 +121,15 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
     }
     f->fp = fp;
     f->text = m.text;
-    // stdio's default buffer of one disk block turns a large page into thousands
-    // of small writes; a larger one makes them few.
-    std::setvbuf(fp, f->buffer, _IOFBF, kBufferSize);
+    f->gathers = m.text && m.write && !m.read;
+    f->storedLength = 0;
+    if (f->gathers) {
+        std::setvbuf(fp, nullptr, _IONBF, 0);
+    } else {
+        // stdio's default buffer of one disk block turns a large file into
+        // thousands of small writes; a larger one makes them few.
+        std::setvbuf(fp, f->buffer, _IOFBF, kBufferSize);
+    }
     return f;
 }
 
@@ -111,9 +137,10 @@ int crt_fclose(CRT_FILE* f) {
     if (!f) {
         return CRT_EOF;
     }
+    bool stored = FlushStored(f);
     int rc = std::fclose(f->fp);
     delete f;
-    return rc == 0 ? 0 : CRT_EOF;
+    return rc == 0 && stored ? 0 : CRT_EOF;
 }
 
 // One byte of a text-mode file: CR LF comes back as LF. Peeking past a final CR
@@ -195,13 +222,13 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
         return fwrite_unlocked(src, size, count, f->fp);
     }
     // The bytes are stored as they will stand on disk, a chunk at a time, and each
-    // chunk goes to stdio in one call: a page has a line feed every few dozen
-    // bytes, and a call per line costs more than the copy.
+    // chunk goes on in one call: a page has a line feed every few dozen bytes, and
+    // a call per line costs more than the copy.
     const char* p = static_cast<const char*>(src);
     const size_t total = size * count;
     size_t done = 0;
     while (done < total) {
-        size_t filled = 0;
+        size_t filled = f->gathers ? f->storedLength : 0;
         size_t taken = 0;
         while (done + taken < total && kTextChunk - filled >= 2) {
             const char* from = p + done + taken;
@@ -216,6 +243,15 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
                 f->stored[filled++] = '\n';
                 ++taken;
             }
+        }
+        if (f->gathers) {
+            // A full chunk goes on now; a part stays for the next write.
+            f->storedLength = filled;
+            done += taken;
+            if (kTextChunk - filled < 2 && !FlushStored(f)) {
+                break;
+            }
+            continue;
         }
         size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
         if (put < filled) {
@@ -272,6 +308,10 @@ int crt_fputc(int c, CRT_FILE* f) {
         return CRT_EOF;
     }
     unsigned char byte = static_cast<unsigned char>(c);
+    if (f->gathers) {
+        char one = static_cast<char>(byte);
+        return crt_fwrite(&one, 1, 1, f) == 1 ? byte : CRT_EOF;
+    }
     if (f->text && byte == '\n' && putc_unlocked('\r', f->fp) == EOF) {
         return CRT_EOF;
     }
@@ -295,11 +335,17 @@ int crt_fseek(CRT_FILE* f, long offset, int origin) {
         errno = EINVAL;
         return -1;
     }
+    if (!FlushStored(f)) {
+        return -1;
+    }
     return fseeko(f->fp, offset, kWhence[origin]) == 0 ? 0 : -1;
 }
 
 long crt_ftell(CRT_FILE* f) {
     if (!f) {
+        return -1;
+    }
+    if (!FlushStored(f)) {
         return -1;
     }
     off_t pos = ftello(f->fp);
@@ -310,7 +356,8 @@ int crt_fflush(CRT_FILE* f) {
     if (!f) {
         return CRT_EOF;
     }
-    return std::fflush(f->fp) == 0 ? 0 : CRT_EOF;
+    bool stored = FlushStored(f);
+    return std::fflush(f->fp) == 0 && stored ? 0 : CRT_EOF;
 }
 
 int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
