@@ -89,4 +89,11 @@ void CHtmlConverter::EndPage() {
     if (!output_.Close()) pageFailed_ = true;
 }
 
-void CHtmlConverter::ConvertLine(const char* line) { tokenizer_.ConvertLine(line, std::strlen(line)); }
+void CHtmlConverter::ConvertLine(const char* line) {
+    // Through the line buffer, which gives the tokenizer the slack it reads into.
+    if (!line_.SetLine(line)) {
+        pageFailed_ = true;
+        return;
+    }
+    tokenizer_.ConvertLine(line_.Line(), line_.Length());
+}

@@ -20,7 +20,7 @@ bool CLineBuffer::Grow(size_t capacity) {
     if (capacity <= capacity_) return false;
     // A large block is moved to its new size by the system without a copy, and
     // what a short line leaves untouched costs no memory.
-    void* grown = std::realloc(data_, capacity);
+    void* grown = std::realloc(data_, capacity + kSourceSlack);
     if (!grown) return false;
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
@@ -50,6 +50,25 @@ bool CLineBuffer::ReadLine(CStream* input) {
         if (!input->GetLine(data_ + filled, static_cast<unsigned>(capacity_ - filled))) break;
     }
     length_ = std::strlen(data_);
+    std::memset(data_ + length_, 0, kSourceSlack);  // the slack reads as NULs
+    return true;
+}
+
+bool CLineBuffer::SetLine(const char* line) {
+    size_t length = std::strlen(line);
+    if (length >= kLargestCapacity) {
+        length_ = 0;
+        return false;
+    }
+    size_t capacity = capacity_ > firstCapacity_ ? capacity_ : firstCapacity_;
+    while (capacity <= length) capacity *= 2;
+    if (capacity > capacity_ && !Grow(capacity)) {
+        length_ = 0;
+        return false;
+    }
+    std::memcpy(data_, line, length);
+    std::memset(data_ + length, 0, kSourceSlack);
+    length_ = length;
     return true;
 }
 

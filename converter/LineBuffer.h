@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "PieceClass.h"
+
 class CStream;
 
-// One buffer that grows to the longest line read. The stream's GetLine must work
+// One buffer that grows to the longest line read, kept kSourceSlack bytes
+// larger than GetLine is told, for the tokenizer. The stream's GetLine must work
 // as the memory stream's does: a line without its CR LF or LF, and a line too
 // long for the buffer in pieces that fill it, its terminator going with the last.
 class CLineBuffer {
@@ -25,7 +28,11 @@ public:
     // the input, and when the buffer cannot grow to hold the line (OutOfMemory then
     // answers true, and the line is lost).
     bool ReadLine(CStream* input);
-    // The line read last, NUL-terminated and cut at its first NUL.
+    // Makes line (NUL-terminated) the line held, as if read. False when the
+    // buffer cannot grow to hold it.
+    bool SetLine(const char* line);
+    // The line read last, NUL-terminated and cut at its first NUL, with
+    // kSourceSlack readable bytes after its end.
     const char* Line() const { return data_; }
     // Its length up to that NUL.
     size_t Length() const { return length_; }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "KeywordTable.h"
 #include "PieceClass.h"
@@ -39,6 +40,29 @@ constexpr ByteClassTable kByteClass;
 
 inline ByteClass ClassOf(char c) { return kByteClass.of[static_cast<unsigned char>(c)]; }
 
+// The first byte at or after p that is not a word byte (kByteClass), p being in
+// a line. Sixteen bytes are looked at a time, so a long word costs no branch per
+// byte; the NUL after the line stops the scan, and the slack after it holds the
+// rest of the last sixteen.
+inline const char* WordEnd(const char* p) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    static_assert(16 <= kSourceSlack, "sixteen bytes from the NUL on stay within the slack");
+    for (;; p += 16) {
+        Bytes v;
+        std::memcpy(&v, p, 16);
+        // The bytes that end a word, by ranges of ASCII: space to "/" but "#" and
+        // "$", ":" to "?", "[", "]", "^", "{" to "~", and NUL and tab.
+        auto stop = (((v - 0x20) < 16) & (v != '#') & (v != '$')) | ((v - 0x3A) < 6) |
+                    (((v - 0x5B) < 4) & (v != '\\')) | ((v - 0x7B) < 4) | (v == 0) | (v == '\t');
+        uint64_t half[2];
+        std::memcpy(half, &stop, 16);
+        if (half[0] | half[1]) {
+            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+            return p + (half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8);
+        }
+    }
+}
+
 }  // namespace line_tokenizer
 
 // Finds the pieces of each line and hands each to a Writer with its class and its
@@ -65,8 +89,8 @@ public:
     // True while a block comment is open at the end of the last line.
     bool InBlockComment() const { return inBlockComment_; }
 
-    // Cuts one line of length bytes into pieces. The line holds no NUL and a NUL
-    // follows it.
+    // Cuts one line of length bytes into pieces. The line holds no NUL, a NUL
+    // follows it, and kSourceSlack bytes after its end can be read.
     void ConvertLine(const char* line, size_t length);
 
     // Hands over the pending word: as a keyword or number piece when it is one,
@@ -167,7 +191,7 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
         // belongs to it.
         const char* q = p + 1;
         for (;;) {
-            while (ClassOf(*q) == kWordByte) ++q;
+            q = WordEnd(q);
             if (!StartsNumber(q)) break;
             ++q;
         }

@@ -66,6 +66,8 @@ constexpr bool MarkupLengthsAreRight() {
 }
 static_assert(MarkupLengthsAreRight(), "each literal's length is its own, and the two fit kLongestLiterals");
 
+// Source bytes handed to Piece, Text and TextUntil are followed by kSourceSlack
+// readable bytes, as a line given to the tokenizer is.
 class CPageWriter {
 public:
     // Writes into sink, which must stay open while the writer is used.
@@ -84,7 +86,7 @@ public:
             if (m.escaped) {
                 for (size_t i = 0; i < length; ++i) out = EscapeByte(out, bytes[i]);
             } else {
-                CopySmall(out, bytes, length);
+                CopySmall(out, bytes);
                 out += length;
             }
             std::memcpy(out, m.close, m.closeLength);
@@ -141,25 +143,12 @@ private:
     // A piece of at most kShort bytes needs at most kShortPieceRoom bytes of room,
     // literals included.
     static constexpr size_t kShort = 32;
+    static_assert(kShort <= kSourceSlack, "a short piece's fixed-size copy stays within the slack");
     static constexpr size_t kShortPieceRoom = kLongestLiterals + kShort * kHtmlEscapeGrowth + 8;
 
-    // Copies up to 32 bytes with a few fixed-size moves, none outside the bytes.
-    static void CopySmall(char* out, const char* bytes, size_t length) {
-        if (length >= 16) {
-            std::memcpy(out, bytes, 16);
-            std::memcpy(out + length - 16, bytes + length - 16, 16);
-        } else if (length >= 8) {
-            std::memcpy(out, bytes, 8);
-            std::memcpy(out + length - 8, bytes + length - 8, 8);
-        } else if (length >= 4) {
-            std::memcpy(out, bytes, 4);
-            std::memcpy(out + length - 4, bytes + length - 4, 4);
-        } else if (length > 0) {
-            out[0] = bytes[0];
-            out[length / 2] = bytes[length / 2];
-            out[length - 1] = bytes[length - 1];
-        }
-    }
+    // Copies up to kShort source bytes with one fixed-size move: what it takes
+    // past them lies in the slack, and the room past them is overwritten next.
+    static void CopySmall(char* out, const char* bytes) { std::memcpy(out, bytes, kShort); }
     // Writes one source byte at out, as an entity when it has one; returns the end.
     // out needs room for 8 bytes.
     static char* EscapeByte(char* out, char c) {
@@ -189,9 +178,12 @@ private:
 template <char... Stops>
 const char* CPageWriter::TextUntil(const char* p, const char* end) {
     typedef unsigned char Bytes __attribute__((vector_size(kStep)));
-    // kStep bytes at a time: they are stored whatever they hold, and the place of
-    // the first byte that is a stop or has an entity decides how far they count.
-    while (static_cast<size_t>(end - p) >= kStep) {
+    // kStep bytes at a time, the last step reaching into the slack: they are
+    // stored whatever they hold, and the place of the first byte that is a stop or
+    // has an entity decides how far they count.
+    static_assert(kStep <= kSourceSlack, "a step past the end stays within the slack");
+    while (p < end) {
+        const size_t left = static_cast<size_t>(end - p);
         char* out = Room(kStep + sizeof(HtmlEntity::text));
         Bytes v;
         std::memcpy(&v, p, kStep);
@@ -200,29 +192,20 @@ const char* CPageWriter::TextUntil(const char* p, const char* end) {
         std::memcpy(out, &v, kStep);
         uint64_t half[2];
         std::memcpy(half, &hit, kStep);
-        if ((half[0] | half[1]) == 0) {
-            length_ += kStep;
-            p += kStep;
-            continue;
-        }
         static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
-        size_t at = half[0] ? static_cast<size_t>(__builtin_ctzll(half[0])) / 8
-                            : 8 + static_cast<size_t>(__builtin_ctzll(half[1])) / 8;
-        p += at;
-        out += at;
-        if (((*p == Stops) || ...)) {
-            length_ = static_cast<size_t>(out - buffer_);
-            return p;
+        size_t at = half[0]   ? static_cast<size_t>(__builtin_ctzll(half[0])) / 8
+                    : half[1] ? 8 + static_cast<size_t>(__builtin_ctzll(half[1])) / 8
+                              : kStep;
+        if (at >= left) {  // nothing to stop at before end
+            length_ += left;
+            return end;
         }
-        length_ = static_cast<size_t>(EscapeByte(out, *p) - buffer_);
+        length_ += at;
+        p += at;
+        if (at == kStep) continue;
+        if (((*p == Stops) || ...)) return p;
+        length_ = static_cast<size_t>(EscapeByte(buffer_ + length_, *p) - buffer_);
         ++p;
     }
-    // The last few bytes, one at a time.
-    char* out = Room(kStep * kHtmlEscapeGrowth + sizeof(HtmlEntity::text));
-    for (; p < end; ++p) {
-        if (((*p == Stops) || ...)) break;
-        out = EscapeByte(out, *p);
-    }
-    length_ = static_cast<size_t>(out - buffer_);
     return p;
 }

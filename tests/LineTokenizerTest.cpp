@@ -75,7 +75,7 @@ std::string Pieces(const std::string& text) {
     for (;;) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        tokenizer.ConvertLine(line.c_str(), line.size());
+        tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
         recorder.EndLine();
         if (end == std::string::npos) break;
         start = end + 1;
@@ -193,11 +193,28 @@ TEST(LineTokenizer, Markup) {
     }
 }
 
+// The word scan that looks at sixteen bytes at a time stops where a scan byte by
+// byte does, for every byte value in every place of the sixteen and after them.
+TEST(LineTokenizer, WordEndStopsAtEveryNonWordByte) {
+    using namespace line_tokenizer;
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at < 40; ++at) {
+            std::string line(40, 'w');
+            line[at] = static_cast<char>(b);
+            line = WithSlack(line);
+            const char* start = line.c_str();
+            const char* want = start;
+            while (ClassOf(*want) == kWordByte) ++want;
+            ASSERT_EQ(want - start, WordEnd(start) - start) << "byte " << b << " at " << at;
+        }
+    }
+}
+
 // The word questions answer about the word being collected; with none, no.
 TEST(LineTokenizer, NoPendingWordOutsideALine) {
     PieceRecorder recorder;
     CLineTokenizer<PieceRecorder> tokenizer(&recorder);
-    tokenizer.ConvertLine("int", 3);
+    tokenizer.ConvertLine(WithSlack("int").c_str(), 3);
     EXPECT_FALSE(tokenizer.IsKeyword());
     EXPECT_FALSE(tokenizer.IsNumberToken());
     tokenizer.FlushToken();

@@ -36,7 +36,7 @@ std::string Markup(const std::string& lines) {
         for (;;) {
             size_t end = lines.find('\n', start);
             std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            tokenizer.ConvertLine(line.c_str(), line.size());
+            tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
             if (end == std::string::npos) break;
             writer.Raw("\n", 1);
             start = end + 1;
@@ -48,3 +48,5 @@ std::string Markup(const std::string& lines) {
     out.resize(page.Read(out.data(), static_cast<unsigned>(out.size())));
     return out;
 }
+
+std::string WithSlack(const std::string& bytes) { return bytes + std::string(kSourceSlack, '\0'); }

@@ -12,3 +12,6 @@ std::string PageBody(const std::string& page);
 // tokenizer (so a block comment carries over), and their markup is joined with
 // "\n" as the page has it, before its line ends are stored as CR LF.
 std::string Markup(const std::string& lines);
+// The bytes followed by the slack of NULs a line given to the tokenizer, and
+// source bytes given to the page writer, must have (kSourceSlack).
+std::string WithSlack(const std::string& bytes);

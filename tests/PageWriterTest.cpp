@@ -6,6 +6,7 @@
 
 #include "FileStream.h"
 #include "MemC.h"
+#include "PageHelpers.h"
 
 namespace {
 
@@ -53,23 +54,24 @@ TEST_F(PageWriterTest, EachClassHasItsLiterals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
-        writer.Piece(c.c, "a_b", 3);
+        writer.Piece(c.c, WithSlack("a_b").c_str(), 3);
         EXPECT_EQ(c.want, Written());
         writer.Open(c.c);
-        writer.Text("a_b", 3);
+        writer.Text(WithSlack("a_b").c_str(), 3);
         writer.Close(c.c);
         EXPECT_EQ(std::string(c.want) + c.want, Written());
         page.Open(nullptr, OPEN_WRITE, nullptr);
     }
-    writer.Piece(PieceClass::kOperator, "<&>", 3);
+    writer.Piece(PieceClass::kOperator, WithSlack("<&>").c_str(), 3);
     writer.Open(PieceClass::kString);
-    writer.Text("\"<&>", 4);
+    writer.Text(WithSlack("\"<&>").c_str(), 4);
     writer.Continue(PieceClass::kBlockComment);
     EXPECT_EQ("<span class=operator>&lt;&amp;&gt;</span><span class=string>\"&lt;&amp;&gt;", Written());
 }
 
 // TextUntil writes up to the first stop, escaping on the way, wherever the stop
-// and the entity bytes stand against the steps it takes.
+// and the entity bytes stand against the steps it takes; what lies past the end,
+// stops and entity bytes here, is neither stopped at nor written.
 TEST_F(PageWriterTest, TextUntilStopsAtTheFirstStop) {
     for (size_t length = 0; length <= 40; ++length) {
         for (size_t entity = 0; entity <= length; ++entity) {
@@ -79,9 +81,12 @@ TEST_F(PageWriterTest, TextUntilStopsAtTheFirstStop) {
                 if (stop < length) text[stop] = stop % 2 ? '"' : '\\';
                 size_t first = text.find_first_of("\"\\");
                 if (first == std::string::npos) first = length;
+                std::string slack;
+                while (slack.size() < kSourceSlack) slack += "<\"&\\";
+                text += slack;
                 const char* at = writer.TextUntil<'"', '\\'>(text.data(), text.data() + length);
-                ASSERT_EQ(first, static_cast<size_t>(at - text.data())) << text;
-                ASSERT_EQ(Escaped(text.substr(0, first)), Written()) << text;
+                ASSERT_EQ(first, static_cast<size_t>(at - text.data())) << text.substr(0, length);
+                ASSERT_EQ(Escaped(text.substr(0, first)), Written()) << text.substr(0, length);
                 page.Open(nullptr, OPEN_WRITE, nullptr);
             }
         }
@@ -93,12 +98,14 @@ TEST_F(PageWriterTest, LongPiecesAndBodies) {
     std::string body;
     for (size_t i = 0; body.size() < 300 * 1024; ++i) body += i % 7 ? std::string(i % 50, 'b') : "<&>";
     std::string word(200 * 1024, 'w');
+    const std::string bodyInLine = WithSlack(body);
+    const std::string wordInLine = WithSlack(word);
     writer.Raw("head\n", 5);
-    writer.Piece(PieceClass::kNumber, word.data(), word.size());
-    writer.Piece(PieceClass::kOperator, body.data(), body.size());
+    writer.Piece(PieceClass::kNumber, wordInLine.data(), word.size());
+    writer.Piece(PieceClass::kOperator, bodyInLine.data(), body.size());
     writer.Open(PieceClass::kLineComment);
-    writer.TextUntil<>(body.data(), body.data() + body.size());
-    writer.Text(body.data(), body.size());
+    writer.TextUntil<>(bodyInLine.data(), bodyInLine.data() + body.size());
+    writer.Text(bodyInLine.data(), body.size());
     writer.Close(PieceClass::kLineComment);
     EXPECT_TRUE(Written() == "head\n<span class=number>" + word + "</span><span class=operator>" + Escaped(body) +
                                  "</span><span class=comment>" + Escaped(body) + Escaped(body) + "</span>");
