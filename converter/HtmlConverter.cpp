@@ -14,7 +14,7 @@ namespace {
 // character (so never part of a word).
 constexpr bool EntityBytesAreOperators() {
     for (int c = 0; c < 256; ++c) {
-        if (kHtmlEntities.entries[c].length != 0 && line_tokenizer::kByteClass.of[c] != line_tokenizer::kOperator) {
+        if (kHtmlEntities.entries[c].IsEntity() && line_tokenizer::kByteClass.of[c] != line_tokenizer::kOperator) {
             return false;
         }
     }

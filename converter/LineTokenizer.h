@@ -63,6 +63,22 @@ inline const char* WordEnd(const char* p) {
     }
 }
 
+// The first byte at or after p that is neither a space nor a tab, p being in a
+// line; like WordEnd, sixteen bytes at a time.
+inline const char* SpaceEnd(const char* p) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    for (;; p += 16) {
+        Bytes v;
+        std::memcpy(&v, p, 16);
+        auto other = (v != ' ') & (v != '\t');
+        uint64_t half[2];
+        std::memcpy(half, &other, 16);
+        if (half[0] | half[1]) {
+            return p + (half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8);
+        }
+    }
+}
+
 }  // namespace line_tokenizer
 
 // Finds the pieces of each line and hands each to a Writer with its class and its
@@ -173,8 +189,7 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
             continue;
         }
         if (k == kSpace) {  // spaces and tabs end a word and join the plain text
-            ++p;
-            while (ClassOf(*p) == kSpace) ++p;
+            p = SpaceEnd(p + 1);
             continue;
         }
         if (k == kQuote) {  // a string literal
@@ -199,10 +214,7 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
         pendingLength_ = static_cast<int32_t>(q - p);
         FlushToken();
         p = q;
-        if (ClassOf(*p) == kSpace) {  // what most often follows a word
-            ++p;
-            while (ClassOf(*p) == kSpace) ++p;
-        }
+        if (ClassOf(*p) == kSpace) p = SpaceEnd(p + 1);  // what most often follows a word
     }
     PlainUpTo(end);
 }

@@ -11,15 +11,19 @@
 
 class CStream;
 
+// What one source byte becomes on the page.
 struct HtmlEntity {
-    char text[8];  // NUL-padded, so it can be copied whole
-    size_t length;  // 0 when the byte is written as it is
+    char text[8];  // padded, so it can be copied whole
+    size_t length;
+    constexpr bool IsEntity() const { return length > 1; }
 };
 
-// Indexed by byte value: "&", "<" and ">" have entities, every other byte none.
+// Indexed by byte value: "&", "<" and ">" become entities, every other byte
+// stays itself.
 struct HtmlEntityTable {
     HtmlEntity entries[256] = {};
     constexpr HtmlEntityTable() {
+        for (int c = 0; c < 256; ++c) entries[c] = {{static_cast<char>(c)}, 1};
         entries[static_cast<unsigned char>('&')] = {"&amp;", 5};
         entries[static_cast<unsigned char>('<')] = {"&lt;", 4};
         entries[static_cast<unsigned char>('>')] = {"&gt;", 4};
@@ -150,13 +154,10 @@ private:
     // past them lies in the slack, and the room past them is overwritten next.
     static void CopySmall(char* out, const char* bytes) { std::memcpy(out, bytes, kShort); }
     // Writes one source byte at out, as an entity when it has one; returns the end.
-    // out needs room for 8 bytes.
+    // out needs room for 8 bytes. No branch: in operator runs "<", ">" and "&"
+    // come and go as they please.
     static char* EscapeByte(char* out, char c) {
         const HtmlEntity& entity = kHtmlEntities.entries[static_cast<unsigned char>(c)];
-        if (entity.length == 0) {
-            *out = c;
-            return out + 1;
-        }
         std::memcpy(out, entity.text, sizeof entity.text);
         return out + entity.length;
     }
