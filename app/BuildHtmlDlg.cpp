@@ -71,14 +71,25 @@ void CBuildHtmlDlg::OnSelectFile() {
         return;
     }
     CString path = dialog.GetPathName();
-    switch (ConvertFile(path.str())) {
-        case ConvertOutcome::PageWritten:
-            break;
+    ConvertResult result = ConvertFile(path.str());
+    // The caption may be cut by the window manager: the text names the file in
+    // full, with the reason.
+    auto warn = [this](const char* what, const std::string& file, int error) {
+        std::string text = std::string(what) + "\n" + file + ": " + ReasonText(error);
+        MessageBox(text.c_str(), file.c_str(), MB_ICONWARNING | MB_OK);
+    };
+    switch (result.outcome) {
         case ConvertOutcome::SourceNotLoadable:
-            MessageBox("error loading file", path, MB_ICONWARNING | MB_OK);
-            break;
+            warn(kErrorLoadingFile, path.str(), result.error);
+            return;
         case ConvertOutcome::PageNotWritable:
-            MessageBox("error writing file", PagePathFor(path.str()).c_str(), MB_ICONWARNING | MB_OK);
+            warn(kErrorWritingFile, result.pagePath, result.error);
+            return;
+        case ConvertOutcome::PageWritten:
+        case ConvertOutcome::Cancelled:
             break;
+    }
+    if (result.stylesheet == StylesheetOutcome::NotWritable) {
+        warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
     }
 }

@@ -6,11 +6,15 @@
 //   buildhtml_bench --many 10000 --cli build/bin/buildhtml
 //                                    one buildhtml call over 10 000 small files,
 //                                    against one over 100 of them
+//   buildhtml_bench --tree --cli build/bin/buildhtml
+//                                    buildhtml -r over a copy of /usr/include,
+//                                    with -j 1 and with a job per core
 //
 // Each figure is printed; nothing is asserted.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,11 +25,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "ConvertFile.h"
+#include "PageText.h"
+#include "SourceTree.h"
 
 namespace {
 
@@ -132,7 +139,7 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
 // Seconds one conversion of source took, or -1.
 double TimeConversion(const std::string& source) {
     auto start = std::chrono::steady_clock::now();
-    ConvertOutcome outcome = ConvertFile(source);
+    ConvertOutcome outcome = ConvertFile(source).outcome;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return outcome == ConvertOutcome::PageWritten ? took.count() : -1;
 }
@@ -213,6 +220,31 @@ int Throughput(size_t minMb, int runs) {
     return 0;
 }
 
+// Runs cli with args and waits; its wall time in seconds and peak memory, or a
+// negative time when it failed.
+struct CliRun {
+    double seconds;
+    double peak;
+};
+CliRun RunCli(const std::string& cli, std::vector<std::string> args) {
+    args.insert(args.begin(), cli);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return {ok ? took.count() : -1, usage.ru_maxrss * 1024.0};
+}
+
 // Peak memory, in bytes, of one run of cli over count small files made in dir.
 double CliPeak(const std::string& cli, const std::string& dir, int count) {
     std::vector<std::string> names;
@@ -221,26 +253,17 @@ double CliPeak(const std::string& cli, const std::string& dir, int count) {
         std::ofstream(names.back()) << "// file " << i << "\nint f" << i << "() { return " << i
                                     << "; }\n";
     }
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv = {const_cast<char*>(cli.c_str())};
-        for (std::string& n : names) argv.push_back(n.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    CliRun run = RunCli(cli, names);
     for (const std::string& n : names) {
         unlink(n.c_str());
         unlink((n + ".htm").c_str());
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    unlink((dir + "/" + kStylesheetName).c_str());
+    if (run.seconds < 0) {
         std::fprintf(stderr, "buildhtml_bench: %s failed\n", cli.c_str());
         return -1;
     }
-    return usage.ru_maxrss * 1024.0;
+    return run.peak;
 }
 
 int ManyFiles(const std::string& cli, int count) {
@@ -258,12 +281,97 @@ int ManyFiles(const std::string& cli, int count) {
     return 0;
 }
 
+// Copies every regular file below from into to, keeping the folders; returns
+// the number of C and C++ sources among them and their bytes.
+void CopyTree(const std::string& from, const std::string& to, size_t* sources, double* bytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        fs::path target = fs::path(to) / it->path().lexically_relative(from);
+        fs::create_directories(target.parent_path(), ec);
+        if (!fs::copy_file(it->path(), target, ec)) continue;
+        if (IsSourceName(target.filename().string())) {
+            ++*sources;
+            *bytes += static_cast<double>(fs::file_size(target, ec));
+        }
+    }
+}
+
+// Removes the pages and stylesheets a run wrote below dir.
+void RemovePages(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> written;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (IsPageName(name) || name == kStylesheetName) written.push_back(it->path());
+    }
+    for (const fs::path& p : written) fs::remove(p, ec);
+}
+
+// One buildhtml -r over a copy of /usr/include, with one job and with the
+// default of one per core, side by side, several times each.
+int Tree(const std::string& cli, int runs) {
+    std::string dir = MakeTempDir();
+    if (dir.empty()) return 1;
+    std::string tree = dir + "/include";
+    size_t sources = 0;
+    double bytes = 0;
+    CopyTree("/usr/include", tree, &sources, &bytes);
+    if (sources == 0) {
+        std::fprintf(stderr, "buildhtml_bench: no sources found under /usr/include\n");
+        return 1;
+    }
+    cpu_set_t set;
+    int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    std::printf("tree: %zu C and C++ sources, %.1f MiB, below a copy of /usr/include; %d cores\n", sources,
+                Mib(bytes), cores);
+    std::vector<double> one, all;
+    double peakOne = 0, peakAll = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (bool serial : {true, false}) {
+            RemovePages(tree);
+            std::vector<std::string> args = {"-r", "--no-stylesheet", tree};
+            if (serial) args.insert(args.begin(), {"-j", "1"});
+            CliRun run = RunCli(cli, args);
+            if (run.seconds < 0) {
+                std::fprintf(stderr, "buildhtml_bench: %s failed on the tree\n", cli.c_str());
+                return 1;
+            }
+            (serial ? one : all).push_back(run.seconds);
+            double& peak = serial ? peakOne : peakAll;
+            peak = std::max(peak, run.peak);
+        }
+    }
+    std::sort(one.begin(), one.end());
+    std::sort(all.begin(), all.end());
+    auto report = [&](const char* what, const std::vector<double>& times, double peak) {
+        double median = times[times.size() / 2];
+        std::printf("%s: %.0f files/s, %.0f MB/s of source (median of %d runs: %.2f s, min %.2f, max %.2f), "
+                    "peak memory %.1f MiB\n",
+                    what, sources / median, bytes / 1e6 / median, runs, median, times.front(), times.back(),
+                    Mib(peak));
+    };
+    report("-j 1", one, peakOne);
+    report("-j (default)", all, peakAll);
+    double speedup = one[one.size() / 2] / all[all.size() / 2];
+    int counted = std::min(cores, 8);
+    std::printf("speed-up: %.1f x on %d cores (%.2f x per core of the first %d; target 0.70)\n", speedup, cores,
+                speedup / counted, counted);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     size_t mb = 0;
     int runs = 7;
     int many = 0;
+    bool tree = false;
     std::string cli = "build/bin/buildhtml";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -273,12 +381,15 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--many" && i + 1 < argc) {
             many = std::atoi(argv[++i]);
+        } else if (arg == "--tree") {
+            tree = true;
         } else if (arg == "--cli" && i + 1 < argc) {
             cli = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: buildhtml_bench [--mb N] [--runs N] [--many N --cli PATH]\n");
+            std::fprintf(stderr, "usage: buildhtml_bench [--mb N] [--runs N] [--many N | --tree] [--cli PATH]\n");
             return 2;
         }
     }
+    if (tree) return Tree(cli, std::min(runs, 3));
     return many > 0 ? ManyFiles(cli, many) : Throughput(mb, runs);
 }

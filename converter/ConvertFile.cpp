@@ -1,24 +1,150 @@
 #include "ConvertFile.h"
 
-#include "CrtFile.h"
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
+#include "Stylesheet.h"
+
+const char kErrorLoadingFile[] = "error loading file";
+const char kErrorWritingFile[] = "error writing file";
+
+namespace {
+
+// The road's own reason, beside those of the streams.
+constexpr int kPageWouldReplaceSource = 0x4E10;
+
+// True when the two paths name one entry of one folder, so that writing the
+// page there would put it in the source's place.
+bool SameName(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ec1, ec2;
+    fs::path pa(a), pb(b);
+    if (pa.filename() != pb.filename()) return false;
+    fs::path fa = fs::weakly_canonical(fs::absolute(pa, ec1).parent_path(), ec1);
+    fs::path fb = fs::weakly_canonical(fs::absolute(pb, ec2).parent_path(), ec2);
+    return !ec1 && !ec2 && fa == fb;
+}
+
+// The permission bits the page takes from its source.
+unsigned PermissionsOf(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec) return 0666;
+    return static_cast<unsigned>(status.permissions()) & 0777;
+}
+
+bool Cancelled(const ConvertOptions& options) {
+    return options.cancel && options.cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::string ReasonText(int error) {
+    if (error == kPageWouldReplaceSource) return "the page would replace its source";
+    return StreamErrorText(error);
+}
 
 std::string PagePathFor(const std::string& sourcePath) { return sourcePath + ".htm"; }
 
-ConvertOutcome ConvertFile(const std::string& sourcePath) {
+ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
+    ConvertResult result;
+    result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
+    if (Cancelled(options)) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return result;
+    }
     CMemoryStream source;
-    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
-        return ConvertOutcome::SourceNotLoadable;
+    // An empty file gives no block to load, yet it is a source all the same.
+    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr) && source.LoadError() != STREAM_EMPTY_FILE) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = source.LoadError();
+        return result;
     }
-    std::string page = PagePathFor(sourcePath);
-    // Writing the page must never overwrite the source through a link.
-    if (crt_same_file(sourcePath.c_str(), page.c_str())) {
-        return ConvertOutcome::PageNotWritable;
+    if (!options.pagePath.empty() && SameName(sourcePath, result.pagePath)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kPageWouldReplaceSource;
+        return result;
     }
+    {
+        CHtmlConverter converter(&source);
+        const uint64_t total = source.GetSize();
+        result.sourceBytes = total;
+        converter.SetProgressHook([&options, total](uint64_t consumed) {
+            if (Cancelled(options)) return false;
+            if (options.progress) options.progress(consumed, total);
+            return true;
+        });
+        converter.BeginPage(result.pagePath.c_str(), PermissionsOf(sourcePath));
+        if (!converter.PageFailed()) converter.ConvertAll();
+        if (converter.Stopped() || Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return result;  // the converter removes the unfinished page
+        }
+        converter.EndPage();
+        if (converter.PageFailed()) {
+            result.outcome = ConvertOutcome::PageNotWritable;
+            result.error = converter.PageError();
+            return result;
+        }
+        if (options.progress) options.progress(total, total);
+    }
+    if (options.stylesheet) {
+        result.stylesheet = WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
+    }
+    return result;
+}
+
+ConvertResult ConvertStandardStreams(const ConvertOptions& options) {
+    ConvertResult result;
+    CMemoryStream source;
+    CFileStream input;
+    if (!source.Open(nullptr, OPEN_WRITE, nullptr) || !input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = input.LastError();
+        return result;
+    }
+    // Read in pieces up to the streams' 2 GiB, as a file would be loaded whole.
+    std::vector<char> piece(1 << 16);
+    uint64_t total = 0;
+    for (;;) {
+        if (Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return result;
+        }
+        unsigned got = input.Read(piece.data(), static_cast<unsigned>(piece.size()));
+        if (got == 0) break;
+        total += got;
+        if (total > INT32_MAX || source.Write(piece.data(), got) != got) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = total > INT32_MAX ? STREAM_TOO_LARGE : ENOMEM;
+            return result;
+        }
+    }
+    if (input.IsError()) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = EIO;
+        return result;
+    }
+    if (total > 0) source.Seek(0, 0);
+    result.sourceBytes = total;
     CHtmlConverter converter(&source);
-    converter.BeginPage(page.c_str());
-    converter.ConvertAll();
+    converter.SetProgressHook([&options](uint64_t) { return !Cancelled(options); });
+    converter.BeginPageOnStandardOutput();
+    if (!converter.PageFailed()) converter.ConvertAll();
+    if (converter.Stopped()) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return result;
+    }
     converter.EndPage();
-    return converter.PageFailed() ? ConvertOutcome::PageNotWritable : ConvertOutcome::PageWritten;
+    if (converter.PageFailed()) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = converter.PageError();
+    }
+    return result;
 }

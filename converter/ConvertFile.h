@@ -1,18 +1,62 @@
 // The one road of a conversion, shared by the desktop program and the command.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
+#include "Stylesheet.h"
+
+// The texts the front ends show for the two failures, before the path and reason.
+extern const char kErrorLoadingFile[];  // "error loading file"
+extern const char kErrorWritingFile[];  // "error writing file"
+
 enum class ConvertOutcome {
-    PageWritten,        // the page stands beside the source
-    SourceNotLoadable,  // missing, unreadable, empty, not a file, or 2 GiB or more
-    PageNotWritable,    // the page could not be created or written in full, or is the source itself
+    PageWritten,        // the page stands at its path, whole
+    SourceNotLoadable,  // missing, unreadable, not a regular file, or 2 GiB or more
+    PageNotWritable,    // the page could not be written in full; what stood there stays
+    Cancelled,          // stopped on request; what stood at the page's path stays
 };
+
+struct ConvertOptions {
+    // Where the page goes; empty for PagePathFor(source).
+    std::string pagePath;
+    // Write the default stylesheet beside the page when none is there.
+    bool stylesheet = true;
+    // Checked as the page is written; once it is true the road stops.
+    const std::atomic<bool>* cancel = nullptr;
+    // Called now and then, on the thread that converts, with the bytes of the
+    // source converted so far and its size.
+    std::function<void(uint64_t done, uint64_t total)> progress;
+};
+
+struct ConvertResult {
+    ConvertOutcome outcome = ConvertOutcome::PageWritten;
+    // Why the outcome is a failure: see ReasonText; 0 for none.
+    int error = 0;
+    std::string pagePath;
+    uint64_t sourceBytes = 0;  // the size of the source converted
+    StylesheetOutcome stylesheet = StylesheetOutcome::NotAsked;
+    int stylesheetError = 0;
+    std::string stylesheetPath;
+};
+
+// The words for an error of a result: the system's reason ("No such file or
+// directory") or the road's own ("not a regular file", "2 GiB or more").
+std::string ReasonText(int error);
 
 // Where the page of a source goes: the source path with ".htm" appended.
 std::string PagePathFor(const std::string& sourcePath);
 
-// Loads the source whole and writes its page at PagePathFor(sourcePath),
-// overwriting an older page. The source is only read. When it cannot be loaded
-// no page is touched.
-ConvertOutcome ConvertFile(const std::string& sourcePath);
+// Loads the source whole and writes its page, an empty source giving a page of
+// no lines. The page is written beside its path under a temporary name and
+// renamed into place only when all of it was written, so an older page stays
+// as it was on any failure, a link at the path is replaced (never followed), and
+// the source is only ever read. A new page takes the source's permission bits
+// less the umask. When the source cannot be loaded no page is touched.
+ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options = {});
+
+// Reads a source whole from standard input and writes its page to standard
+// output as it goes; no stylesheet is written. The result names neither file.
+ConvertResult ConvertStandardStreams(const ConvertOptions& options);

@@ -1,8 +1,8 @@
 #include "HtmlConverter.h"
 
+#include <cerrno>
 #include <cstring>
 
-#include "KeywordTable.h"
 #include "PageText.h"
 #include "Stream.h"
 #include "Utf8.h"
@@ -25,14 +25,29 @@ static_assert(EntityBytesAreOperators(), "words and spaces must never need an en
 // How much of the input BeginPage reads at a time to tell its character set.
 constexpr unsigned kCharsetChunk = 64 * 1024;
 
+// How much input ConvertAll takes between two calls of the progress hook.
+constexpr size_t kBytesPerReport = 1024 * 1024;
+
 }  // namespace
 
 CHtmlConverter::CHtmlConverter(CStream* input)
-    : input_(input), writer_(&output_), tokenizer_(&writer_), pageFailed_(false) {}
+    : input_(input), writer_(&output_), tokenizer_(&writer_), pageFailed_(false), pageError_(0), stopped_(false) {}
 
 CHtmlConverter::~CHtmlConverter() {
     writer_.Flush();
     output_.Close();
+}
+
+void CHtmlConverter::PageWriteFailed() { Failed(output_.LastError()); }
+
+void CHtmlConverter::Failed(int error) {
+    if (!pageFailed_) pageError_ = error;
+    pageFailed_ = true;
+}
+
+void CHtmlConverter::NoteFailures() {
+    if (writer_.Failed()) PageWriteFailed();  // the writer stops at its first failure, so its reason stands
+    if (line_.OutOfMemory()) Failed(ENOMEM);
 }
 
 bool CHtmlConverter::InputIsUtf8() {
@@ -61,11 +76,23 @@ bool CHtmlConverter::InputIsUtf8() {
     return input_->Seek(start, 0) == 0 && utf8;
 }
 
-void CHtmlConverter::BeginPage(const char* path) {
-    if (!output_.Open(path, OPEN_WRITE, nullptr)) {
-        pageFailed_ = true;
+void CHtmlConverter::BeginPage(const char* path, unsigned permissions) {
+    if (!output_.OpenBeside(path, OPEN_WRITE, permissions)) {
+        PageWriteFailed();
         return;
     }
+    WriteHead();
+}
+
+void CHtmlConverter::BeginPageOnStandardOutput() {
+    if (!output_.OpenStandardOutput(OPEN_WRITE)) {
+        PageWriteFailed();
+        return;
+    }
+    WriteHead();
+}
+
+void CHtmlConverter::WriteHead() {
     bool utf8 = InputIsUtf8();
     for (int i = 0; i < kPageHeadLines; ++i) {
         const char* line = i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i];
@@ -75,10 +102,24 @@ void CHtmlConverter::BeginPage(const char* path) {
 
 void CHtmlConverter::ConvertAll() {
     tokenizer_.StartPage();  // a comment never carries over from an earlier page
+    size_t untilReport = kBytesPerReport;
     while (line_.ReadLine(input_)) {
         tokenizer_.ConvertLine(line_.Line(), line_.Length());
         writer_.Raw("\n", 1);
+        size_t taken = line_.Length() + 1;
+        if (taken < untilReport) {
+            untilReport -= taken;
+            continue;
+        }
+        untilReport = kBytesPerReport;
+        if (!progress_) continue;
+        int32_t consumed = input_->Tell();
+        if (!progress_(consumed < 0 ? 0 : static_cast<uint64_t>(consumed))) {
+            stopped_ = true;
+            break;
+        }
     }
+    NoteFailures();
 }
 
 void CHtmlConverter::EndPage() {
@@ -86,13 +127,18 @@ void CHtmlConverter::EndPage() {
         writer_.Raw(line, std::strlen(line));
     }
     writer_.Flush();
-    if (!output_.Close()) pageFailed_ = true;
+    NoteFailures();
+    if (pageFailed_) {
+        output_.Close();  // removes the unfinished page
+    } else if (!output_.CloseIntoPlace(true)) {
+        PageWriteFailed();
+    }
 }
 
 void CHtmlConverter::ConvertLine(const char* line) {
     // Through the line buffer, which gives the tokenizer the slack it reads into.
     if (!line_.SetLine(line)) {
-        pageFailed_ = true;
+        Failed(ENOMEM);
         return;
     }
     tokenizer_.ConvertLine(line_.Line(), line_.Length());

@@ -1,6 +1,9 @@
 // Turns one source text into one highlighted HTML page.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "FileStream.h"
 #include "LineBuffer.h"
 #include "LineTokenizer.h"
@@ -17,20 +20,35 @@ public:
     // Closes the page if it is still open.
     virtual ~CHtmlConverter();
 
-    // Creates or truncates the page at path and writes its head. The head declares
-    // UTF-8 when what is left of the input is UTF-8 with at least one non-ASCII
-    // character, otherwise ISO-8859-1. When the page cannot be opened nothing is
-    // written, and every later write fails.
-    void BeginPage(const char* path);
-    // Converts every line the input delivers, each followed by a line feed. A line
-    // of any length is one page line. The input's GetLine must work as the memory
-    // stream's does (see CLineBuffer).
+    // Starts the page of path, in a new temporary file beside it made with the
+    // permission bits given (less the umask), and writes its head. The head
+    // declares UTF-8 when what is left of the input is UTF-8 with at least one
+    // non-ASCII character, otherwise ISO-8859-1. When the page cannot be begun
+    // nothing is written, and every later write fails.
+    void BeginPage(const char* path, unsigned permissions = 0666);
+    // Starts the page on standard output, where it is written as it goes.
+    void BeginPageOnStandardOutput();
+    // Converts every line the input delivers, each followed by a line feed, until
+    // the input ends or the progress hook asks to stop. A line of any length is
+    // one page line. The input's GetLine must work as the memory stream's does
+    // (see CLineBuffer).
     void ConvertAll();
-    // Writes the page tail and closes the page.
+    // Writes the page tail and closes the page: only when every write and the
+    // close succeeded does it replace what stood at the path. A page never ended
+    // (the converter destroyed before EndPage) leaves the path as it was.
     void EndPage();
-    // True when opening the page, any write to it or closing it failed, or a line
-    // was too long for the memory left.
-    bool PageFailed() const { return pageFailed_ || writer_.Failed() || line_.OutOfMemory(); }
+    // True when beginning the page, any write to it or putting it in place failed,
+    // or a line was too long for the memory left.
+    bool PageFailed() const { return pageFailed_; }
+    // Why the page failed, as CFileStream::LastError tells it.
+    int PageError() const { return pageError_; }
+
+    // Called by ConvertAll after each MiB of input or so, with the bytes of input
+    // taken so far; when it returns false, ConvertAll stops there.
+    using ProgressHook = std::function<bool(uint64_t consumed)>;
+    void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
+    // True when the progress hook stopped ConvertAll.
+    bool Stopped() const { return stopped_; }
 
     // Writes the markup of one line (NUL-terminated, of any length); no line end.
     void ConvertLine(const char* line);
@@ -42,6 +60,12 @@ public:
     static bool IsDigit(char c) { return CLineTokenizer<CPageWriter>::IsDigit(c); }
 
 private:
+    void WriteHead();
+    // Notes the first failure of the page and why.
+    void PageWriteFailed();
+    void Failed(int error);
+    // Notes a failure of the writer or the line buffer, if there was one.
+    void NoteFailures();
     bool InputIsUtf8();
 
     CStream* input_;
@@ -50,4 +74,7 @@ private:
     CLineTokenizer<CPageWriter> tokenizer_;
     CLineBuffer line_;
     bool pageFailed_;
+    int pageError_;
+    ProgressHook progress_;
+    bool stopped_;
 };

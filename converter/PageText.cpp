@@ -4,7 +4,7 @@ const char* const kPageHead[kPageHeadLines] = {
     "<html>\n",
     "<head>\n",
     "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\n",
-    "<link rel=\"stylesheet\" type=\"text/css\" href=\"mystyles.css\">\n",
+    "<link rel=\"stylesheet\" type=\"text/css\" href=\"" BUILDHTML_STYLESHEET_NAME "\">\n",
     "</head>\n",
     "\n",
     "<body>\n",

@@ -1,6 +1,10 @@
 // The fixed text of a page around the code, each piece one line ending in "\n".
 #pragma once
 
+// The stylesheet a page links to, by this name in its own folder.
+#define BUILDHTML_STYLESHEET_NAME "mystyles.css"
+constexpr char kStylesheetName[] = BUILDHTML_STYLESHEET_NAME;
+
 constexpr int kPageHeadLines = 11;
 constexpr int kPageTailLines = 6;
 // The head line that names the character set.

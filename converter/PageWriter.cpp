@@ -38,7 +38,7 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
     // Too long to gather: straight to the stream.
     while (length > kCapacity) {
         unsigned take = static_cast<unsigned>(std::min<size_t>(length, 1u << 30));
-        if (!sink_ || sink_->Write(bytes, take) != take) {
+        if (failed_ || !sink_ || sink_->Write(bytes, take) != take) {
             failed_ = true;
             return;
         }
@@ -50,7 +50,9 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
 }
 
 bool CPageWriter::Flush() {
-    if (length_ > 0 && (!sink_ || sink_->Write(buffer_, static_cast<unsigned>(length_)) != length_)) {
+    // After a failure nothing more goes to the stream, so its reason stays the
+    // one the stream tells.
+    if (length_ > 0 && !failed_ && (!sink_ || sink_->Write(buffer_, static_cast<unsigned>(length_)) != length_)) {
         failed_ = true;
     }
     length_ = 0;

@@ -7,32 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "HtmlEscape.h"
 #include "PieceClass.h"
 
 class CStream;
-
-// What one source byte becomes on the page.
-struct HtmlEntity {
-    char text[8];  // padded, so it can be copied whole
-    size_t length;
-    constexpr bool IsEntity() const { return length > 1; }
-};
-
-// Indexed by byte value: "&", "<" and ">" become entities, every other byte
-// stays itself.
-struct HtmlEntityTable {
-    HtmlEntity entries[256] = {};
-    constexpr HtmlEntityTable() {
-        for (int c = 0; c < 256; ++c) entries[c] = {{static_cast<char>(c)}, 1};
-        entries[static_cast<unsigned char>('&')] = {"&amp;", 5};
-        entries[static_cast<unsigned char>('<')] = {"&lt;", 4};
-        entries[static_cast<unsigned char>('>')] = {"&gt;", 4};
-    }
-};
-constexpr HtmlEntityTable kHtmlEntities;
-
-// The most bytes one source byte can become.
-constexpr size_t kHtmlEscapeGrowth = 5;
 
 // How each class of piece is written: its opening and closing literal, and whether
 // its bytes go through the escaping. Words and spaces never hold a byte that has an
@@ -136,7 +114,8 @@ public:
     }
 
     // Hands what is buffered to the stream. False, now and from Failed, when the
-    // stream took fewer bytes than it was given.
+    // stream took fewer bytes than it was given; from then on nothing more goes to
+    // the stream.
     bool Flush();
     bool Failed() const { return failed_; }
 

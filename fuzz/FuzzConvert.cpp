@@ -17,11 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-    ConvertOutcome outcome = ConvertFile(source);
-    if (bytes.empty()) {
-        if (outcome != ConvertOutcome::SourceNotLoadable) std::abort();
-        return 0;
-    }
+    ConvertOptions options;
+    options.stylesheet = false;
+    ConvertOutcome outcome = ConvertFile(source, options).outcome;
     if (outcome != ConvertOutcome::PageWritten) {
         std::fprintf(stderr, "FuzzConvert: the page was not written\n");
         std::abort();

@@ -51,7 +51,7 @@ protected:
         std::string source = dir.File(name);
         ASSERT_TRUE(WriteBytes(source, bytes));
         Stamp before = StampOf(source);
-        ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+        ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
         std::string page = ReadBytes(PagePathFor(source));
         EXPECT_EQ("", CheckPage(bytes, page));
         ASSERT_EQ(0, unlink(PagePathFor(source).c_str()));
@@ -60,25 +60,31 @@ protected:
         EXPECT_EQ(page, ReadBytes(PagePathFor(source)));
         ExpectUntouched(before, source);
     }
-    // Neither the road nor the command can load path; no page is written.
-    void ExpectNotLoadable(const std::string& path) {
+    // Neither the road nor the command can load path, for this reason; no page
+    // is written.
+    void ExpectNotLoadable(const std::string& path, const std::string& reason) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(ConvertOutcome::SourceNotLoadable, ConvertFile(path));
+        ConvertResult result = ConvertFile(path);
+        EXPECT_EQ(ConvertOutcome::SourceNotLoadable, result.outcome);
+        EXPECT_EQ(reason, ReasonText(result.error));
         CommandResult r = Cli({"--", path}, dir.path());
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("buildhtml: error loading file: " + path + "\n", r.err);
+        EXPECT_EQ("buildhtml: error loading file: " + path + ": " + reason + "\n", r.err);
         if (path.rfind(dir.path(), 0) == 0) {
             EXPECT_FALSE(FileExists(PagePathFor(path)));
         }
     }
-    // The page of source cannot be written; the source stays as it was.
-    void ExpectNotWritable(const std::string& source) {
+    // The page of source cannot be written, for this reason; the source stays
+    // as it was.
+    void ExpectNotWritable(const std::string& source, const std::string& reason) {
         SCOPED_TRACE(source);
         Stamp before = StampOf(source);
-        EXPECT_EQ(ConvertOutcome::PageNotWritable, ConvertFile(source));
+        ConvertResult result = ConvertFile(source);
+        EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+        EXPECT_EQ(reason, ReasonText(result.error));
         CommandResult r = Cli({"--", source}, dir.path());
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("buildhtml: error writing file: " + PagePathFor(source) + "\n", r.err);
+        EXPECT_EQ("buildhtml: error writing file: " + PagePathFor(source) + ": " + reason + "\n", r.err);
         ExpectUntouched(before, source);
     }
 
@@ -125,20 +131,20 @@ TEST_F(BadInput, HugeSparseFile) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(0, ftruncate(fd, (off_t(1) << 31) + 5));
     close(fd);
-    ExpectNotLoadable(path);
+    ExpectNotLoadable(path, "2 GiB or more");
 }
 
 // Folders, FIFOs and devices are not files to load, and opening them never waits.
 TEST_F(BadInput, NotRegularFiles) {
-    ExpectNotLoadable(dir.path());
+    ExpectNotLoadable(dir.path(), "Is a directory");
     std::string fifo = dir.File("pipe.cpp");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
-    ExpectNotLoadable(fifo);
-    ExpectNotLoadable("/dev/null");
-    ExpectNotLoadable("/dev/zero");
+    ExpectNotLoadable(fifo, "not a regular file");
+    ExpectNotLoadable("/dev/null", "not a regular file");
+    ExpectNotLoadable("/dev/zero", "not a regular file");
     std::string dangling = dir.File("dangling.cpp");
     ASSERT_EQ(0, symlink(dir.File("nowhere.cpp").c_str(), dangling.c_str()));
-    ExpectNotLoadable(dangling);
+    ExpectNotLoadable(dangling, "No such file or directory");
 }
 
 TEST_F(BadInput, AwkwardNames) {
@@ -152,36 +158,35 @@ TEST_F(BadInput, PagesThatCannotBeWritten) {
     std::string a = dir.File("a.cpp");
     ASSERT_TRUE(WriteBytes(a, "int a;\n"));
     ASSERT_EQ(0, mkdir((a + ".htm").c_str(), 0755));
-    ExpectNotWritable(a);
-
-    std::string full = dir.File("full.cpp");
-    ASSERT_TRUE(WriteBytes(full, "int full;\n"));
-    ASSERT_EQ(0, symlink("/dev/full", (full + ".htm").c_str()));
-    ExpectNotWritable(full);
-
-    // A page that is the source itself, through a link: writing it would lose
-    // the source.
-    std::string self = dir.File("self.cpp");
-    ASSERT_TRUE(WriteBytes(self, "int self;\n"));
-    ASSERT_EQ(0, symlink(self.c_str(), (self + ".htm").c_str()));
-    ExpectNotWritable(self);
+    ExpectNotWritable(a, "Is a directory");
 
     if (geteuid() != 0) {  // root writes read-only files all the same
         std::string readOnly = dir.File("ro.cpp");
         ASSERT_TRUE(WriteBytes(readOnly, "int ro;\n"));
         ASSERT_TRUE(WriteBytes(readOnly + ".htm", "old page"));
         ASSERT_EQ(0, chmod((readOnly + ".htm").c_str(), 0444));
-        ExpectNotWritable(readOnly);
+        ExpectNotWritable(readOnly, "Permission denied");
         EXPECT_EQ("old page", ReadBytes(readOnly + ".htm"));
     }
 }
 
-// A full disk under both the source and the page: the source cannot be read
-// from it either.
+// A page path that is a link to the source replaces the link: the source keeps
+// its bytes and its time.
+TEST_F(BadInput, PageLinkedToItsSource) {
+    std::string self = dir.File("self.cpp");
+    ASSERT_TRUE(WriteBytes(self, "int self;\n"));
+    ASSERT_EQ(0, symlink(self.c_str(), (self + ".htm").c_str()));
+    Stamp before = StampOf(self);
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(self).outcome);
+    ExpectUntouched(before, self);
+    EXPECT_EQ("", CheckPage("int self;\n", ReadBytes(self + ".htm")));
+}
+
+// A full disk under the source: the source cannot be read from it either.
 TEST_F(BadInput, SourceOnFullDevice) {
     std::string source = dir.File("device.cpp");
     ASSERT_EQ(0, symlink("/dev/full", source.c_str()));
-    ExpectNotLoadable(source);
+    ExpectNotLoadable(source, "not a regular file");
 }
 
 }  // namespace

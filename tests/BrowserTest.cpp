@@ -1,47 +1,16 @@
 // A real browser shows a page's code exactly as the source has it, and runs
 // nothing from it.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "Chromium.h"
 #include "ConvertFile.h"
-#include "RunCommand.h"
 #include "TestFiles.h"
 
 namespace {
-
-// Finds a program on PATH; empty when there is none.
-std::string FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-std::string PercentDecode(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 // A harness page that loads the page of a fixture in a frame and, once it is
 // loaded, shows "RESULT|" + what the script report (a JavaScript expression over
@@ -63,30 +32,17 @@ std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& ch
     std::string source = ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/" + fixture);
     EXPECT_FALSE(source.empty());
     EXPECT_TRUE(WriteBytes(dir.File(fixture), source));
-    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File(fixture)));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File(fixture)).outcome);
     EXPECT_TRUE(WriteBytes(dir.File("harness.html"), Harness(fixture + ".htm", report)));
-
-    std::vector<std::string> argv = {
-        chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--allow-file-access-from-files", "--virtual-time-budget=10000",
-        "--user-data-dir=" + dir.File("profile"), "--dump-dom",
-        "file://" + dir.File("harness.html")};
-    if (geteuid() == 0) {
-        argv.insert(argv.begin() + 1, "--no-sandbox");  // Chromium will not start as root without it
-    }
-    CommandResult r = RunCommand(argv);
-    size_t begin = r.out.find("RESULT|");
-    size_t end = r.out.find("|END");
-    if (begin == std::string::npos || end == std::string::npos) {
-        ADD_FAILURE() << "no report from the browser: " << r.out << r.err;
+    std::string result;
+    if (!RunHarness(chromium, dir.File("harness.html"), {}, &result)) {
+        ADD_FAILURE() << "no report from the browser: " << result;
         return {};
     }
     std::vector<std::string> parts;
-    std::string result = r.out.substr(begin + 7, end - begin - 7);
     for (size_t start = 0;;) {
         size_t bar = result.find('|', start);
-        parts.push_back(PercentDecode(result.substr(start, bar - start)));
+        parts.push_back(PercentDecode(result.substr(start, bar == std::string::npos ? bar : bar - start)));
         if (bar == std::string::npos) break;
         start = bar + 1;
     }
@@ -94,7 +50,7 @@ std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& ch
 }
 
 TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
-    std::string chromium = FindOnPath("chromium");
+    std::string chromium = FindChromium();
     if (chromium.empty()) {
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }
@@ -114,7 +70,7 @@ TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
 // span at all. The report lists, for each line, its text pieces with the class of
 // the span that holds each ("-" for none).
 TEST(Browser, OpenLiteralColoursOnlyItsOwnLine) {
-    std::string chromium = FindOnPath("chromium");
+    std::string chromium = FindChromium();
     if (chromium.empty()) {
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }

@@ -104,35 +104,34 @@ TEST_F(BuildHtmlDlgTest, TypedNameGetsDefaultExtension) {
     EXPECT_TRUE(FileExists(dir.File("typed.CPP.htm")));
 }
 
-TEST_F(BuildHtmlDlgTest, MissingOrEmptySourceIsAnErrorLoadingFile) {
+// A warning names the file in full, with the reason, also in its text.
+TEST_F(BuildHtmlDlgTest, MissingSourceIsAnErrorLoadingFile) {
     std::string missing = dir.File("missing.cpp");
-    std::string empty = dir.File("empty.h");
-    ASSERT_TRUE(WriteBytes(empty, ""));
     SelectFile(missing);
-    ExpectWarning("error loading file", missing);
-    SelectFile(empty);
-    ExpectWarning("error loading file", empty);
+    ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
     EndWithEscape();
     EXPECT_FALSE(FileExists(missing + ".htm"));
-    EXPECT_FALSE(FileExists(empty + ".htm"));
+}
+
+TEST_F(BuildHtmlDlgTest, EmptySourceGetsAPage) {
+    std::string empty = dir.File("empty.h");
+    ASSERT_TRUE(WriteBytes(empty, ""));
+    SelectFile(empty);
+    EndWithEscape();
+    EXPECT_NE(std::string::npos, ReadBytes(empty + ".htm").find("<pre>\r\n</pre>"));
 }
 
 TEST_F(BuildHtmlDlgTest, PageThatCannotBeWrittenIsAnErrorWritingFile) {
-    std::string full = dir.File("full.cpp");
-    ASSERT_TRUE(WriteBytes(full, "int x;\n"));
-    ASSERT_EQ(0, symlink("/dev/full", (full + ".htm").c_str()));
     ASSERT_EQ(0, mkdir((source + ".htm").c_str(), 0755));
-    SelectFile(full);
-    ExpectWarning("error writing file", full + ".htm");
     SelectFile(source);
-    ExpectWarning("error writing file", source + ".htm");
+    ExpectWarning("error writing file\n" + source + ".htm: Is a directory", source + ".htm");
     EndWithEscape();
-    EXPECT_EQ("int x;\n", ReadBytes(full));
+    EXPECT_EQ("int main() { return 0; }\n", ReadBytes(source));
 }
 
 TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
     if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder; the test with /dev/full stands in for it";
+        GTEST_SKIP() << "root may write into any folder; the test with a folder at the page's path stands in for it";
     }
     std::string folder = dir.File("locked");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
@@ -140,7 +139,7 @@ TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
     ASSERT_TRUE(WriteBytes(locked, "int a;\n"));
     ASSERT_EQ(0, chmod(folder.c_str(), 0555));
     SelectFile(locked);
-    ExpectWarning("error writing file", locked + ".htm");
+    ExpectWarning("error writing file\n" + locked + ".htm: Permission denied", locked + ".htm");
     EndWithEscape();
     EXPECT_FALSE(FileExists(locked + ".htm"));
 }
@@ -162,8 +161,8 @@ TEST_F(BuildHtmlDlgTest, TwoFilesInARow) {
     EndWithEscape();
     std::string first = ReadBytes(source + ".htm");
     std::string next = ReadBytes(second + ".htm");
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(second));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(second).outcome);
     EXPECT_EQ(ReadBytes(source + ".htm"), first);
     EXPECT_EQ(ReadBytes(second + ".htm"), next);
     EXPECT_NE(std::string::npos, next.find("<span class=keyword>int</span> b"));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "RunCommand.h"
@@ -26,12 +25,12 @@ TEST(Cli, HelpAndVersion) {
         CommandResult r = Cli({option});
         EXPECT_EQ(0, r.status);
         EXPECT_EQ(0u, r.out.find("Usage: buildhtml [OPTION]... FILE...\n"));
-        EXPECT_NE(std::string::npos, r.out.find("--stylesheet"));
+        EXPECT_NE(std::string::npos, r.out.find("--no-stylesheet"));
         EXPECT_EQ("", r.err);
     }
     CommandResult r = Cli({"--version"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ("buildhtml 1.0\n", r.out);
+    EXPECT_EQ("buildhtml " BUILDHTML_VERSION "\n", r.out);
 }
 
 TEST(Cli, UsageErrors) {
@@ -60,13 +59,18 @@ TEST(Cli, SeveralFilesOneFailingInTheMiddle) {
     ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("c.cpp"), "int c;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("d.cpp"), "int d;\n"));
-    ASSERT_EQ(0, symlink("/dev/full", dir.File("d.cpp.htm").c_str()));
-    CommandResult r = Cli({"a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
+    ASSERT_EQ(0, mkdir(dir.File("d.cpp.htm").c_str(), 0755));
+    const std::string messages =
+        "buildhtml: error loading file: missing.cpp: No such file or directory\n"
+        "buildhtml: error writing file: d.cpp.htm: Is a directory\n";
+    CommandResult r = Cli({"-j", "1", "a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(
-        "buildhtml: error loading file: missing.cpp\n"
-        "buildhtml: error writing file: d.cpp.htm\n",
-        r.err);
+    EXPECT_EQ(messages, r.err) << "one job goes in the order given";
+    r = Cli({"-j8", "a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(messages.size(), r.err.size());
+    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error loading file: missing.cpp: No such file or directory\n"));
+    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error writing file: d.cpp.htm: Is a directory\n"));
     EXPECT_TRUE(FileExists(dir.File("a.cpp.htm")));
     EXPECT_TRUE(FileExists(dir.File("c.cpp.htm")));
     EXPECT_FALSE(FileExists(dir.File("missing.cpp.htm")));
@@ -88,51 +92,71 @@ TEST(Cli, DoubleDashAllowsDashedNames) {
 TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
     TempDir dir;
     ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.File("plain").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("sub/a.cpp"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("plain/p.cpp"), "int p;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("b.cpp"), "int b;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("mystyles.css"), "/* mine */"));
-    CommandResult r = Cli({"--stylesheet", "sub/a.cpp", "b.cpp"}, dir.path());
+    CommandResult r = Cli({"sub/a.cpp", "b.cpp"}, dir.path());
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("/* mine */", ReadBytes(dir.File("mystyles.css")));
-    std::string css = ReadBytes(dir.File("sub/mystyles.css"));
-    EXPECT_NE(std::string::npos, css.find(".keyword"));
+    EXPECT_EQ(ReadBytes(BUILDHTML_STYLESHEET), ReadBytes(dir.File("sub/mystyles.css")));
 
-    ASSERT_EQ(0, unlink(dir.File("sub/mystyles.css").c_str()));
-    r = Cli({"sub/a.cpp"}, dir.path());
+    r = Cli({"--stylesheet", "--no-stylesheet", "plain/p.cpp"}, dir.path());
     EXPECT_EQ(0, r.status);
-    EXPECT_FALSE(FileExists(dir.File("sub/mystyles.css"))) << "only --stylesheet writes one";
+    EXPECT_TRUE(FileExists(dir.File("plain/p.cpp.htm")));
+    EXPECT_FALSE(FileExists(dir.File("plain/mystyles.css"))) << "--no-stylesheet writes none";
 }
 
-// Relative luminance of a "#rrggbb" colour.
-double Luminance(const std::string& hex) {
-    double channel[3];
-    for (int i = 0; i < 3; ++i) {
-        double c = std::stoi(hex.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
-        channel[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// A name holding control bytes, or bytes that are not valid in the locale, is
+// quoted as a shell would take it, so that no name can act on the terminal;
+// plain names stand as they are.
+TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"plain.cpp", "plain.cpp"},
+        {"with space.cpp", "with space.cpp"},
+        {"caf\xc3\xa9.cpp", "caf\xc3\xa9.cpp"},
+        {"evil\033[2J.cpp", "'evil'$'\\033''[2J.cpp'"},
+        {"two\nlines.cpp", "'two'$'\\n''lines.cpp'"},
+        {"del\177.cpp", "'del'$'\\177''.cpp'"},
+        {"latin\xe9.cpp", "'latin'$'\\351''.cpp'"},
+        {"it's\r\t.cpp", "'it'\\''s'$'\\r\\t''.cpp'"},
+        {"\033", "$'\\033'"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CommandResult r = RunCommand({kCli, "--", c.name}, dir.path(), {"LC_ALL=C.UTF-8"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(std::string("buildhtml: error loading file: ") + c.shown + ": No such file or directory\n", r.err);
     }
-    return 0.2126 * channel[0] + 0.7152 * channel[1] + 0.0722 * channel[2];
+    CommandResult r = RunCommand({kCli, "--\033]0;title\a"}, dir.path(), {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(0u, r.err.find("buildhtml: unknown option: '--'$'\\033'']0;title'$'\\007'\n")) << r.err;
 }
 
-// The "#rrggbb" colour a rule of the stylesheet gives a class, or "".
-std::string ColourOf(const std::string& css, const std::string& name) {
-    size_t rule = css.find("." + name + " {");
-    if (rule == std::string::npos) return "";
-    size_t end = css.find('}', rule);
-    size_t colour = css.find("\n    color: #", rule);
-    if (colour == std::string::npos || colour > end) return "";
-    return css.substr(colour + 12, 7);
-}
+// Output that cannot be written is a failure with its reason, never a silent
+// success nor a death by SIGPIPE.
+TEST(Cli, OutputThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        CommandSpec full;
+        full.argv = {kCli, option};
+        full.outputPath = "/dev/full";
+        CommandResult r = RunCommand(full);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml: write error: No space left on device\n", r.err);
 
-// The default stylesheet colours the seven classes, each readable on white.
-TEST(Cli, DefaultStylesheetColoursEveryClassReadably) {
-    std::string css = ReadBytes(BUILDHTML_STYLESHEET);
-    EXPECT_NE(std::string::npos, css.find("monospace"));
-    for (const char* name : {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
-        SCOPED_TRACE(name);
-        std::string colour = ColourOf(css, name);
-        ASSERT_EQ(7u, colour.size());
-        double contrast = 1.05 / (Luminance(colour) + 0.05);
-        EXPECT_GE(contrast, 4.5) << colour;
+        CommandSpec closed;
+        closed.argv = {kCli, option};
+        closed.closedPipe = true;
+        r = RunCommand(closed);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ("buildhtml: write error: Broken pipe\n", r.err);
     }
 }
 

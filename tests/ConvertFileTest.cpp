@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "TestFiles.h"
 
@@ -21,7 +23,7 @@ protected:
 TEST_F(ConvertFileTest, PageBesideSource) {
     EXPECT_EQ(dir.File("x.h.htm"), PagePathFor(dir.File("x.h")));
     ASSERT_TRUE(WriteBytes(source, "int main() { return 0; }\n"));
-    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     EXPECT_NE(std::string::npos, ReadBytes(page).find("<span class=keyword>int</span> main"));
 }
 
@@ -30,34 +32,104 @@ TEST_F(ConvertFileTest, PageBesideSource) {
 TEST_F(ConvertFileTest, SameSourceGivesSamePage) {
     ASSERT_TRUE(WriteBytes(source, "/* x */ int y = 1;\n"));
     ASSERT_TRUE(WriteBytes(page, std::string(5000, 'o')));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     std::string first = ReadBytes(page);
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     EXPECT_EQ(first, ReadBytes(page));
     EXPECT_EQ(std::string::npos, first.find('o' + std::string(10, 'o')));
 }
 
-TEST_F(ConvertFileTest, MissingOrEmptySourceTouchesNoPage) {
-    EXPECT_EQ(ConvertOutcome::SourceNotLoadable, ConvertFile(source));
-    EXPECT_FALSE(FileExists(page));
-    ASSERT_TRUE(WriteBytes(source, ""));
+TEST_F(ConvertFileTest, MissingSourceTouchesNoPage) {
     ASSERT_TRUE(WriteBytes(page, "older page"));
-    EXPECT_EQ(ConvertOutcome::SourceNotLoadable, ConvertFile(source));
+    ConvertResult result = ConvertFile(source);
+    EXPECT_EQ(ConvertOutcome::SourceNotLoadable, result.outcome);
+    EXPECT_EQ("No such file or directory", ReasonText(result.error));
     EXPECT_EQ("older page", ReadBytes(page));
+    EXPECT_FALSE(FileExists(dir.File("mystyles.css")));
 }
 
-// /dev/full takes the open but fails every write: a full disk.
-TEST_F(ConvertFileTest, FullDiskIsNotWritable) {
-    ASSERT_TRUE(WriteBytes(source, "int x;\n"));
-    ASSERT_EQ(0, symlink("/dev/full", page.c_str()));
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, ConvertFile(source));
-    EXPECT_EQ("int x;\n", ReadBytes(source));
+// An empty source is a source of no lines: its page is the head and the tail.
+TEST_F(ConvertFileTest, EmptySourceGivesPageOfNoLines) {
+    ASSERT_TRUE(WriteBytes(source, ""));
+    ASSERT_TRUE(WriteBytes(page, "older page"));
+    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
+    std::string written = ReadBytes(page);
+    EXPECT_EQ(0u, written.find("<html>\r\n"));
+    EXPECT_NE(std::string::npos, written.find("charset=iso-8859-1"));
+    EXPECT_NE(std::string::npos, written.find("<pre>\r\n</pre>\r\n"));
 }
 
 TEST_F(ConvertFileTest, PagePathThatIsAFolderIsNotWritable) {
     ASSERT_TRUE(WriteBytes(source, "int x;\n"));
     ASSERT_EQ(0, mkdir(page.c_str(), 0755));
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, ConvertFile(source));
+    ConvertResult result = ConvertFile(source);
+    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+    EXPECT_EQ("Is a directory", ReasonText(result.error));
+    EXPECT_EQ(page, result.pagePath);
+}
+
+// The default stylesheet goes beside a page that has none, and a stylesheet
+// that is there stays, whatever it holds.
+TEST_F(ConvertFileTest, StylesheetBesideThePage) {
+    ASSERT_TRUE(WriteBytes(source, "int x;\n"));
+    ConvertResult result = ConvertFile(source);
+    EXPECT_EQ(StylesheetOutcome::Written, result.stylesheet);
+    EXPECT_EQ(dir.File("mystyles.css"), result.stylesheetPath);
+    std::string css = ReadBytes(dir.File("mystyles.css"));
+    EXPECT_NE(std::string::npos, css.find(".keyword"));
+
+    ASSERT_TRUE(WriteBytes(dir.File("mystyles.css"), ""));
+    EXPECT_EQ(StylesheetOutcome::Present, ConvertFile(source).stylesheet);
+    EXPECT_EQ("", ReadBytes(dir.File("mystyles.css")));
+
+    ConvertOptions none;
+    none.stylesheet = false;
+    ASSERT_EQ(0, unlink(dir.File("mystyles.css").c_str()));
+    EXPECT_EQ(StylesheetOutcome::NotAsked, ConvertFile(source, none).stylesheet);
+    EXPECT_FALSE(FileExists(dir.File("mystyles.css")));
+}
+
+// A page path of the caller's own, which must never be the source itself.
+TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
+    ASSERT_TRUE(WriteBytes(source, "int x;\n"));
+    ConvertOptions options;
+    options.pagePath = dir.File("elsewhere.html");
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source, options).outcome);
+    EXPECT_NE(std::string::npos, ReadBytes(options.pagePath).find("<span class=keyword>int</span>"));
+    EXPECT_FALSE(FileExists(page));
+
+    options.pagePath = dir.path() + "/./main.cpp";
+    ConvertResult result = ConvertFile(source, options);
+    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+    EXPECT_EQ("the page would replace its source", ReasonText(result.error));
+    EXPECT_EQ("int x;\n", ReadBytes(source));
+}
+
+// A request to stop, before or during the conversion, leaves the older page.
+TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
+    std::string big;
+    while (big.size() < 4u << 20) big += "int value = 1; // a line of the source\n";
+    ASSERT_TRUE(WriteBytes(source, big));
+    ASSERT_TRUE(WriteBytes(page, "older page"));
+    std::atomic<bool> cancel{true};
+    ConvertOptions options;
+    options.cancel = &cancel;
+    EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
+    EXPECT_EQ("older page", ReadBytes(page));
+
+    cancel = false;
+    uint64_t reported = 0;
+    options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_EQ(big.size(), total);
+        EXPECT_GE(done, reported);
+        reported = done;
+        if (done >= total / 2) cancel = true;
+    };
+    EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
+    EXPECT_GE(reported, big.size() / 2);
+    EXPECT_LT(reported, big.size());
+    EXPECT_EQ("older page", ReadBytes(page));
+    EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(dir.path()));
 }
 
 TEST_F(ConvertFileTest, PageInFolderWithoutRightsIsNotWritable) {
@@ -69,7 +141,9 @@ TEST_F(ConvertFileTest, PageInFolderWithoutRightsIsNotWritable) {
     std::string locked = folder + "/a.cpp";
     ASSERT_TRUE(WriteBytes(locked, "int x;\n"));
     ASSERT_EQ(0, chmod(folder.c_str(), 0555));
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, ConvertFile(locked));
+    ConvertResult result = ConvertFile(locked);
+    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+    EXPECT_EQ("Permission denied", ReasonText(result.error));
     EXPECT_FALSE(FileExists(locked + ".htm"));
 }
 

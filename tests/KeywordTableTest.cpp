@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cctype>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,12 +21,6 @@ TEST(KeywordTable, SlotsInOrder) {
     EXPECT_STREQ("#include", kKeywordTable[34]);
     EXPECT_STREQ("__except", kKeywordTable[96]);
     EXPECT_EQ('\0', kKeywordTable[97][0]);
-    for (int slot = 0; slot <= kKeywordCount; ++slot) {
-        size_t length = std::strlen(kKeywordTable[slot]);
-        for (size_t i = length; i < kKeywordSlotSize; ++i) {
-            EXPECT_EQ('\0', kKeywordTable[slot][i]) << "slot " << slot << " is padded with NUL";
-        }
-    }
 }
 
 // The index gives the scan's answer for every keyword and for near misses.

@@ -57,12 +57,6 @@ protected:
         WriteBytes(path, bytes);
         return stream.Open(path.c_str(), mode, nullptr);
     }
-    std::string Contents() {
-        std::string out(stream.GetSize(), '\0');
-        stream.Seek(0, 0);
-        stream.Read(out.data(), static_cast<unsigned>(out.size()));
-        return out;
-    }
 
     TempDir dir;
     std::string path = dir.File("source.cpp");
@@ -300,10 +294,12 @@ TEST(MemoryStream, SaveOnCloseWritesExactlyTheData) {
     EXPECT_FALSE(empty.Close());
     EXPECT_FALSE(FileExists(dir.File("none")));
 
-    CMemoryStream destroyed;
-    ASSERT_TRUE(destroyed.Open(dir.File("never").c_str(), OPEN_WRITE | OPEN_SAVE_ON_CLOSE, nullptr));
-    destroyed.Write("x", 1);
-    destroyed.FreeBuffer();
+    // The destructor frees the block without a Close, so nothing is saved.
+    {
+        CMemoryStream destroyed;
+        ASSERT_TRUE(destroyed.Open(dir.File("never").c_str(), OPEN_WRITE | OPEN_SAVE_ON_CLOSE, nullptr));
+        ASSERT_EQ(1u, destroyed.Write("x", 1));
+    }
     EXPECT_FALSE(FileExists(dir.File("never")));
 }
 
@@ -315,17 +311,38 @@ TEST_F(MemoryStreamFile, AppendWritesAfterLoadedData) {
     EXPECT_EQ("abcd", ReadBytes(path));
 }
 
+struct PieceCase {
+    unsigned from;  // offset into the block, or kStart for a null pointer
+    unsigned count;
+    const char* saved;  // the file's bytes, or null when the save fails and leaves it
+};
+
+constexpr unsigned kStart = ~0u;
+
+// SaveFile writes a piece of the block, from a place inside it, cut at the end of
+// the data; a count of 0 stands for the whole data only when no place is given.
 TEST_F(MemoryStreamFile, SaveFilePieces) {
-    ASSERT_TRUE(Load("0123456789"));
+    ASSERT_TRUE(WriteBytes(path, "0123456789"));
+    unsigned size = 0;
+    const auto* block = static_cast<const char*>(stream.LoadFile(path.c_str(), &size, nullptr));
+    ASSERT_NE(nullptr, block);  // the stream's own block: it frees it
+    ASSERT_EQ(10u, size);
+    const PieceCase cases[] = {
+        {kStart, 0, "0123456789"}, {kStart, 4, "0123"}, {3, 4, "3456"}, {0, 10, "0123456789"},
+        {7, 10, "789"},            {10, 5, ""},         {3, 0, nullptr},
+    };
     std::string out = dir.File("out");
-    EXPECT_TRUE(stream.SaveFile(out.c_str(), nullptr, 0));
-    EXPECT_EQ("0123456789", ReadBytes(out));
-    std::string whole = Contents();
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.from) + ", count " + std::to_string(c.count));
+        ASSERT_TRUE(WriteBytes(out, "old"));
+        const char* from = c.from == kStart ? nullptr : block + c.from;
+        EXPECT_EQ(c.saved != nullptr, stream.SaveFile(out.c_str(), from, c.count));
+        EXPECT_EQ(c.saved ? c.saved : "old", ReadBytes(out));
+    }
     EXPECT_FALSE(stream.SaveFile(nullptr, nullptr, 0));
-    EXPECT_FALSE(stream.SaveFile(out.c_str(), "elsewhere", 0));
     CMemoryStream empty;
     EXPECT_FALSE(empty.SaveFile(out.c_str(), nullptr, 0));
-    EXPECT_EQ("0123456789", ReadBytes(out));
+    EXPECT_EQ("old", ReadBytes(out));
 }
 
 // A file too large for 32-bit sizes is refused without being read or allocated.

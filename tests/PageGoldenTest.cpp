@@ -24,7 +24,7 @@ std::string ExpectGolden(const std::string& fixture) {
     TempDir dir;
     std::string source = dir.File(fixture);
     EXPECT_TRUE(WriteBytes(source, ReadBytes(kData + "/" + fixture)));
-    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     std::string page = ReadBytes(PagePathFor(source));
     std::string golden = kData + "/" + fixture + ".htm";
     const char* record = std::getenv("BUILDHTML_RECORD");
@@ -48,6 +48,9 @@ TEST(GoldenPage, BlockCommentOverLines) { ExpectGolden("block_comment.c"); }
 
 // Each literal left open closes its span at its line's end.
 TEST(GoldenPage, OpenLiterals) { ExpectGolden("open_literal.cpp"); }
+
+// An empty source: the head, then the tail, declared ISO-8859-1.
+TEST(GoldenPage, EmptySource) { ExpectGolden("empty.cpp"); }
 
 // A 1500-byte line is one page line.
 TEST(GoldenPage, LongLineWhole) { ExpectGolden("long_line.cpp"); }

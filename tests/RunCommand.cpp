@@ -9,50 +9,90 @@
 
 #include "TestFiles.h"
 
-extern char** environ;
+struct RunningCommand::Capture {
+    TempDir dir;
+    std::string out = dir.File("out");
+    std::string err = dir.File("err");
+    std::string in = dir.File("in");
+};
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
-                         const std::vector<std::string>& env, int timeoutSeconds) {
-    TempDir capture;
-    std::string outPath = capture.File("out");
-    std::string errPath = capture.File("err");
-    CommandResult result;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
+RunningCommand::RunningCommand(const CommandSpec& spec) : capture_(std::make_unique<Capture>()) {
+    WriteBytes(capture_->in, spec.input);
+    int pipeEnds[2] = {-1, -1};
+    if (spec.closedPipe && pipe(pipeEnds) == 0) {
+        close(pipeEnds[0]);  // no reader from the start: every write meets a closed pipe
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        int out = spec.closedPipe ? pipeEnds[1]
+                                  : open(spec.outputPath.empty() ? capture_->out.c_str() : spec.outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(capture_->err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = open(capture_->in.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) {
             _exit(127);
         }
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {
             _exit(127);
         }
-        for (const std::string& entry : env) {
+        for (const std::string& entry : spec.env) {
             putenv(const_cast<char*>(entry.c_str()));
         }
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; pid > 0 && waited <= timeoutSeconds * 100; ++waited) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            ended = true;
-            break;
-        }
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+}
+
+RunningCommand::~RunningCommand() {
+    if (pid_ > 0 && !ended_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+}
+
+bool RunningCommand::Running() {
+    if (pid_ <= 0 || ended_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+    return !ended_;
+}
+
+void RunningCommand::Signal(int signal) {
+    if (Running()) kill(pid_, signal);
+}
+
+CommandResult RunningCommand::Wait(int timeoutSeconds) {
+    for (int waited = 0; Running() && waited <= timeoutSeconds * 100; ++waited) {
         usleep(10000);
     }
-    if (pid > 0 && !ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (ended && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
+    CommandResult result;
+    if (Running()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        ended_ = true;
+    } else if (ended_ && WIFEXITED(status_)) {
+        result.status = WEXITSTATUS(status_);
+    } else if (ended_ && WIFSIGNALED(status_)) {
+        result.signal = WTERMSIG(status_);
     }
-    result.out = ReadBytes(outPath);
-    result.err = ReadBytes(errPath);
+    result.out = ReadBytes(capture_->out);
+    result.err = ReadBytes(capture_->err);
     return result;
+}
+
+CommandResult RunCommand(const CommandSpec& spec, int timeoutSeconds) {
+    RunningCommand command(spec);
+    return command.Wait(timeoutSeconds);
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& cwd,
+                         const std::vector<std::string>& env, int timeoutSeconds) {
+    CommandSpec spec;
+    spec.argv = argv;
+    spec.cwd = cwd;
+    spec.env = env;
+    return RunCommand(spec, timeoutSeconds);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with all it holds
 // when the object goes.
@@ -24,4 +25,7 @@ private:
 std::string ReadBytes(const std::string& path);
 // Creates or truncates path and writes bytes to it; false on failure.
 bool WriteBytes(const std::string& path, const std::string& bytes);
+// True when something of that name stands there, a dangling link included.
 bool FileExists(const std::string& path);
+// The names in folder, sorted.
+std::vector<std::string> Names(const std::string& folder);

@@ -1,22 +1,27 @@
 #include "FileStream.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "CrtFile.h"
 #include "MemC.h"
 
-CFileStream::CFileStream() : file_(nullptr) {}
+static_assert(STREAM_NOT_REGULAR_FILE == CRT_ENOTREG, "one code for what is not a regular file");
 
-CFileStream::~CFileStream() { Close(); }
+const char* StreamErrorText(int error) {
+    switch (error) {
+        case STREAM_NOT_REGULAR_FILE: return "not a regular file";
+        case STREAM_TOO_LARGE: return "2 GiB or more";
+        case STREAM_EMPTY_FILE: return "empty file";
+        default: return std::strerror(error);
+    }
+}
 
-bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allocator*/) {
-    if (!name) {
-        return false;
-    }
-    if (file_) {
-        Close();
-    }
-    char modeString[8] = {};
+namespace {
+
+// The run time's mode string for the OPEN_* flags.
+void ModeString(unsigned mode, char (&modeString)[8]) {
     int n = 0;
     if (mode & OPEN_READ) {
         modeString[n++] = 'r';
@@ -30,8 +35,55 @@ bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allo
         modeString[n++] = 'a';
     }
     modeString[n++] = (mode & OPEN_BINARY) ? 'b' : 't';
-    file_ = crt_fopen(name, modeString);
+    modeString[n] = '\0';
+}
+
+}  // namespace
+
+CFileStream::CFileStream() : file_(nullptr), error_(0) {}
+
+CFileStream::~CFileStream() { Close(); }
+
+void CFileStream::Failed() { error_ = errno != 0 ? errno : EIO; }
+
+template <typename OpenWith>
+bool CFileStream::OpenFile(unsigned mode, OpenWith open) {
+    if (file_) {
+        Close();
+    }
+    error_ = 0;
+    char modeString[8] = {};
+    ModeString(mode, modeString);
+    file_ = open(modeString);
+    if (!file_) {
+        Failed();
+    }
     return file_ != nullptr;
+}
+
+bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allocator*/) {
+    if (!name) {
+        return false;
+    }
+    return OpenFile(mode, [name](const char* modeString) { return crt_fopen(name, modeString); });
+}
+
+bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions) {
+    if (!name || !(mode & OPEN_WRITE) || (mode & (OPEN_READ | OPEN_APPEND))) {
+        error_ = EINVAL;
+        return false;
+    }
+    return OpenFile(mode, [name, permissions](const char* modeString) {
+        return crt_fopen_beside(name, modeString, permissions);
+    });
+}
+
+bool CFileStream::OpenStandardInput(unsigned mode) {
+    return OpenFile(mode, [](const char* modeString) { return crt_fopen_standard(0, modeString); });
+}
+
+bool CFileStream::OpenStandardOutput(unsigned mode) {
+    return OpenFile(mode, [](const char* modeString) { return crt_fopen_standard(1, modeString); });
 }
 
 unsigned CFileStream::Read(void* dst, unsigned count) {
@@ -45,7 +97,12 @@ unsigned CFileStream::Write(const void* src, unsigned count) {
     if (!file_) {
         return 0;
     }
-    return static_cast<unsigned>(crt_fwrite(src, 1, count, file_));
+    errno = 0;
+    unsigned written = static_cast<unsigned>(crt_fwrite(src, 1, count, file_));
+    if (written < count) {
+        Failed();
+    }
+    return written;
 }
 
 bool CFileStream::Close() {
@@ -53,9 +110,26 @@ bool CFileStream::Close() {
         return true;
     }
     // Buffered bytes reach the disk here, so a full disk shows up as a failed close.
+    errno = 0;
     bool written = crt_fclose(file_) == 0;
     file_ = nullptr;
+    if (!written) {
+        Failed();
+    }
     return written;
+}
+
+bool CFileStream::CloseIntoPlace(bool replace) {
+    if (!file_) {
+        return true;
+    }
+    errno = 0;
+    bool placed = crt_fclose_into(file_, replace) == 0;
+    file_ = nullptr;
+    if (!placed) {
+        Failed();
+    }
+    return placed;
 }
 
 int CFileStream::Seek(int32_t offset, int origin) {
@@ -121,15 +195,29 @@ void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocato
     if (!Open(name, OPEN_READ | OPEN_BINARY, nullptr)) {
         return nullptr;
     }
-    unsigned size = GetSize();
+    CrtFileStat stat;
+    if (crt_fstat(file_, &stat) != 0) {
+        Failed();
+        return nullptr;
+    }
+    if (!stat.regular) {
+        error_ = STREAM_NOT_REGULAR_FILE;
+        return nullptr;
+    }
+    // Sizes and offsets of the streams are 32-bit: a larger file is not read.
+    unsigned size = stat.size > INT32_MAX ? 0 : GetSize();
     if (size == 0) {
+        error_ = stat.size == 0 ? STREAM_EMPTY_FILE : STREAM_TOO_LARGE;
         return nullptr;
     }
     void* block = MemAllocBlock(size, allocator);
     if (!block) {
+        error_ = ENOMEM;
         return nullptr;
     }
+    errno = 0;
     if (Read(block, size) < size) {
+        Failed();
         MemFreeBlock(block, allocator);
         return nullptr;
     }

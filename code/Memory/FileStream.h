@@ -5,10 +5,22 @@
 
 struct CRT_FILE;
 
+// Why a stream operation failed, as LastError tells it: a system errno value,
+// or one of these of the streams' own.
+enum : int {
+    STREAM_NOT_REGULAR_FILE = 0x4E01,  // a FIFO, device or socket: nothing to load or replace
+    STREAM_TOO_LARGE,                  // a file of 2 GiB or more
+    STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
+};
+// The words for a reason of LastError: the system's ("No such file or directory")
+// or the streams' own ("not a regular file", "2 GiB or more", "empty file").
+const char* StreamErrorText(int error);
+
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
-// every operation fails without touching the run time: 0, false, -1 or 1 (Seek),
-// and IsEof and IsError answer true.
+// the operations on a file fail without touching the run time (0, false, -1, or 1
+// from Seek; IsEof and IsError answer true) and Close returns true; Open, LoadFile
+// and SaveFile open a file of their own.
 class CFileStream : public CStream {
 public:
     CFileStream();
@@ -36,13 +48,43 @@ public:
     bool PutChar(int c) override;
     // The string alone: no line end is added.
     bool PutString(const char* s) override;
-    // Opens name in binary mode, reads it whole and closes it. On failure null;
-    // a file that opened stays open in this stream.
+    // Opens name in binary mode, reads it whole and closes it. The block is the
+    // caller's: free it with MemFreeBlock and the same allocator. Null for a null
+    // name (nothing changes), and for a file that cannot be opened, is not a
+    // regular file, is empty or 2 GiB or more, cannot be read whole or finds no
+    // memory (LastError tells which); a file that opened stays open in this stream.
     void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) override;
     // Creates or truncates name in binary mode, writes data and closes it. False
     // when any of it failed; after a short write the file stays open in this stream.
     bool SaveFile(const char* name, const void* data, unsigned count) override;
 
+    // Opens a new file for writing (OPEN_WRITE, with or without OPEN_BINARY)
+    // under a temporary name beside name, created exclusively with permissions
+    // less the umask; CloseIntoPlace then gives it the name, while Close (or the
+    // destructor) removes it and leaves name as it was. Refuses, without opening
+    // it, a folder or a FIFO, device or socket at name.
+    bool OpenBeside(const char* name, unsigned mode, unsigned permissions);
+    // Closes a stream of OpenBeside and renames its file to the name given there:
+    // over what stands at that name when replace (a link is replaced, never
+    // written through), or only where nothing does. False, the temporary file
+    // removed and the name untouched, when a buffered byte, the close or the
+    // rename failed. On any other stream it is Close.
+    bool CloseIntoPlace(bool replace);
+    // Opens the process's standard input or output in mode; Close leaves the
+    // standard stream itself open.
+    bool OpenStandardInput(unsigned mode);
+    bool OpenStandardOutput(unsigned mode);
+    // Why the last Open, OpenBeside, LoadFile, Write, Close or CloseIntoPlace
+    // that failed did so: an errno value or a STREAM_* reason; 0 when none did.
+    int LastError() const { return error_; }
+
 private:
+    // Closes any open file, then opens one with open(mode string).
+    template <typename OpenWith>
+    bool OpenFile(unsigned mode, OpenWith open);
+    // Notes why a call failed: errno, or EIO when the system gave no reason.
+    void Failed();
+
     CRT_FILE* file_;
+    int error_;
 };

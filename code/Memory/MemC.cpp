@@ -42,7 +42,8 @@ CMemoryStream::CMemoryStream()
       closed_(true),
       atEnd_(false),
       failed_(false),
-      mode_(0) {}
+      mode_(0),
+      loadError_(0) {}
 
 CMemoryStream::~CMemoryStream() { FreeBuffer(); }
 
@@ -56,6 +57,7 @@ void CMemoryStream::Reset() {
     atEnd_ = failed_ = false;
     mode_ = 0;
     name_.clear();
+    loadError_ = 0;
 }
 
 void CMemoryStream::FreeBuffer() {
@@ -280,6 +282,7 @@ void* CMemoryStream::LoadFile(const char* name, unsigned* outSize, CStreamAlloca
     unsigned size = 0;
     void* block = file.LoadFile(name, &size, allocator);
     if (!block) {
+        loadError_ = file.LastError();
         return nullptr;
     }
     Reset();

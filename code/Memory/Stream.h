@@ -30,7 +30,8 @@ protected:
 class CStream {
 public:
     virtual ~CStream();
-    // Opens name with the OPEN_* flags in mode; true when the stream is open.
+    // Opens name with the OPEN_* flags in mode; false when that fails (each stream
+    // says what state a failure leaves).
     virtual bool Open(const char* name, unsigned mode, CStreamAllocator* allocator) = 0;
     // Returns the number of bytes read into dst.
     virtual unsigned Read(void* dst, unsigned count) = 0;
@@ -55,10 +56,13 @@ public:
     // Writes the low byte of c.
     virtual bool PutChar(int c) = 0;
     virtual bool PutString(const char* s) = 0;
-    // Reads the whole named file into a new block the caller owns (freed through
-    // the same allocator); its size goes to outSize. Null for a missing,
-    // unreadable or empty file.
+    // Reads the whole named file into a new block and stores its size in outSize
+    // when given; null for a missing, unreadable or empty file. Who owns the block
+    // depends on the stream: a CFileStream's block is the caller's, to free with
+    // MemFreeBlock and the same allocator; a CMemoryStream's block stays the
+    // stream's own data, which the caller must never free.
     virtual void* LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) = 0;
-    // Writes count bytes of data as the whole named file.
+    // Writes count bytes from data as the whole named file (a CMemoryStream saves
+    // only from its own block: see there).
     virtual bool SaveFile(const char* name, const void* data, unsigned count) = 0;
 };

@@ -1,16 +1,20 @@
 #include "CrtFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -27,6 +31,9 @@ struct CRT_FILE {
     // are copied once, where stdio would copy them again.
     bool gathers;
     size_t storedLength;
+    // For a file of crt_fopen_beside: its temporary name and the name it is for.
+    std::string temporary;
+    std::string destination;
     char buffer[kBufferSize];  // stdio's buffer for fp, unless the file gathers
     char stored[kTextChunk];   // text-mode writes, their line feeds made CR LF
 };
@@ -81,6 +88,65 @@ bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
     return true;
 }
 
+namespace {
+
+// Wraps an open descriptor in a buffered file of mode m; null with errno, the
+// descriptor still open, on failure.
+CRT_FILE* Wrap(int fd, const CrtOpenMode& m) {
+    const char* stdioMode = m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
+    CRT_FILE* f = new (std::nothrow) CRT_FILE;
+    if (!f) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    f->fp = ::fdopen(fd, stdioMode);
+    if (!f->fp) {
+        int saved = errno;
+        delete f;
+        errno = saved;
+        return nullptr;
+    }
+    f->text = m.text;
+    f->gathers = m.text && m.write && !m.read;
+    f->storedLength = 0;
+    if (f->gathers) {
+        std::setvbuf(f->fp, nullptr, _IONBF, 0);
+    } else {
+        // stdio's default buffer of one disk block turns a large file into
+        // thousands of small writes; a larger one makes them few.
+        std::setvbuf(f->fp, f->buffer, _IOFBF, kBufferSize);
+    }
+    return f;
+}
+
+// Closes fd keeping errno, for the failure paths.
+void CloseKeepingErrno(int fd) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+}
+
+// Six letters or digits, new each call, for temporary names.
+std::string RandomTag() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet: a counter with the process id still never repeats
+        // within the process, and O_EXCL settles any clash with another one.
+        static std::atomic<unsigned> counter{0};
+        unsigned value = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(value);
+            value = value * 1103515245u + 12345u;
+        }
+    }
+    std::string tag;
+    for (unsigned char b : bytes) tag += kLetters[b % (sizeof kLetters - 1)];
+    return tag;
+}
+
+}  // namespace
+
 CRT_FILE* crt_fopen(const char* name, const char* mode) {
     CrtOpenMode m;
     if (!name || !crt_parse_mode(mode, &m)) {
@@ -104,33 +170,81 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
         return nullptr;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-
-    const char* stdioMode = m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
-    FILE* fp = ::fdopen(fd, stdioMode);
-    if (!fp) {
-        int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return nullptr;
-    }
-    CRT_FILE* f = new (std::nothrow) CRT_FILE;
+    CRT_FILE* f = Wrap(fd, m);
     if (!f) {
-        std::fclose(fp);
-        errno = ENOMEM;
-        return nullptr;
-    }
-    f->fp = fp;
-    f->text = m.text;
-    f->gathers = m.text && m.write && !m.read;
-    f->storedLength = 0;
-    if (f->gathers) {
-        std::setvbuf(fp, nullptr, _IONBF, 0);
-    } else {
-        // stdio's default buffer of one disk block turns a large file into
-        // thousands of small writes; a larger one makes them few.
-        std::setvbuf(fp, f->buffer, _IOFBF, kBufferSize);
+        CloseKeepingErrno(fd);
     }
     return f;
+}
+
+CRT_FILE* crt_fopen_standard(int which, const char* mode) {
+    CrtOpenMode m;
+    if ((which != 0 && which != 1) || !crt_parse_mode(mode, &m)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return nullptr;
+    }
+    CRT_FILE* f = Wrap(fd, m);
+    if (!f) {
+        CloseKeepingErrno(fd);
+    }
+    return f;
+}
+
+CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {
+    CrtOpenMode m;
+    if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : CRT_ENOTREG;
+            return nullptr;
+        }
+        // A file its owner made read-only is not replaced behind their back.
+        if (S_ISREG(st.st_mode) && ::access(path, W_OK) != 0) {
+            return nullptr;
+        }
+    }
+    std::string folder, name = path;
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        folder = name.substr(0, slash + 1);
+        name.erase(0, slash + 1);
+    }
+    // The temporary name must fit where the name itself fits.
+    const std::string kMark = ".tmp-";
+    const size_t kTagLength = 6;
+    const size_t room = NAME_MAX - kMark.size() - kTagLength;
+    if (name.size() > room) {
+        name.resize(room);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = folder + name + kMark + RandomTag();
+        // O_EXCL with O_CREAT never follows a link, nor opens a name that exists.
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                        static_cast<mode_t>(permissions & 07777));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        CRT_FILE* f = Wrap(fd, m);
+        if (!f) {
+            CloseKeepingErrno(fd);
+            ::unlink(temporary.c_str());
+            return nullptr;
+        }
+        f->temporary = std::move(temporary);
+        f->destination = path;
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
 }
 
 int crt_fclose(CRT_FILE* f) {
@@ -138,9 +252,46 @@ int crt_fclose(CRT_FILE* f) {
         return CRT_EOF;
     }
     bool stored = FlushStored(f);
+    int storing = errno;
     int rc = std::fclose(f->fp);
+    int saved = stored ? errno : storing;  // why the first failure failed
+    if (!f->temporary.empty()) {
+        ::unlink(f->temporary.c_str());
+    }
     delete f;
+    errno = saved;
     return rc == 0 && stored ? 0 : CRT_EOF;
+}
+
+int crt_fclose_into(CRT_FILE* f, bool replace) {
+    if (!f || f->temporary.empty()) {
+        return crt_fclose(f);
+    }
+    std::string temporary = std::move(f->temporary);
+    std::string destination = std::move(f->destination);
+    f->temporary.clear();
+    int closed = crt_fclose(f);  // buffered bytes reach the file here
+    int rc = -1;
+    if (closed == 0) {
+        if (replace) {
+            rc = ::rename(temporary.c_str(), destination.c_str());
+        } else {
+            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                // A file system without the flag: a hard link is made only where
+                // no name is, too.
+                rc = ::link(temporary.c_str(), destination.c_str());
+                if (rc == 0) ::unlink(temporary.c_str());
+            }
+        }
+    }
+    if (rc != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        return CRT_EOF;
+    }
+    return 0;
 }
 
 // One byte of a text-mode file: CR LF comes back as LF. Peeking past a final CR
@@ -364,10 +515,16 @@ int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
 
 int crt_ferror(CRT_FILE* f) { return f ? ferror_unlocked(f->fp) : 1; }
 
-bool crt_same_file(const char* a, const char* b) {
-    struct stat sa, sb;
-    if (!a || !b || ::stat(a, &sa) != 0 || ::stat(b, &sb) != 0) {
-        return false;
+int crt_fstat(CRT_FILE* f, CrtFileStat* out) {
+    if (!f || !out) {
+        errno = EINVAL;
+        return -1;
     }
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat st;
+    if (!FlushStored(f) || ::fstat(::fileno(f->fp), &st) != 0) {
+        return -1;
+    }
+    out->regular = S_ISREG(st.st_mode);
+    out->size = static_cast<long long>(st.st_size);
+    return 0;
 }

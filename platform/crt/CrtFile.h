@@ -14,6 +14,9 @@
 struct CRT_FILE;
 
 constexpr int CRT_EOF = -1;
+// The errno value of a refusal of the layer's own: what stands at a name is
+// neither a regular file nor a link nor a folder (a FIFO, device or socket).
+constexpr int CRT_ENOTREG = 0x4E01;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
 constexpr int CRT_SEEK_END = 2;
@@ -29,8 +32,9 @@ struct CrtOpenMode {
 };
 
 // Reads a mode string. False when its first letter is not r, w or a. After the
-// first letter, "+", "t" and "b" are taken until any other letter, or a repeated
-// one, ends the reading; without "t" or "b", text mode applies.
+// first letter, "+", "t" and "b" are taken until any other letter, a second "+"
+// or a second of "t" and "b" ends the reading; without "t" or "b", text mode
+// applies.
 bool crt_parse_mode(const char* mode, CrtOpenMode* out);
 
 // Opens a file; null when the mode string is refused or the file cannot be opened
@@ -50,7 +54,8 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f);
 // Next byte as 0 to 255, or CRT_EOF at the end or on an error.
 int crt_fgetc(CRT_FILE* f);
 // Reads at most n-1 bytes, stopping after a line feed (which is kept), and ends
-// them with a NUL. Null when nothing was read.
+// them with a NUL. Null when nothing was read, except that an n of 1 (room for the
+// NUL alone) gives an empty string; null for an n below 1.
 char* crt_fgets(char* buf, int n, CRT_FILE* f);
 // Writes the low byte of c; returns that byte, or CRT_EOF on failure.
 int crt_fputc(int c, CRT_FILE* f);
@@ -68,5 +73,34 @@ int crt_fflush(CRT_FILE* f);
 int crt_feof(CRT_FILE* f);
 int crt_ferror(CRT_FILE* f);
 
-// True when both names lead to one existing file, links followed.
-bool crt_same_file(const char* a, const char* b);
+// What an open file is.
+struct CrtFileStat {
+    bool regular = false;  // a regular file, not a FIFO, device or socket
+    long long size = 0;    // in bytes
+};
+// 0 and the file's kind and size in out, or -1 with errno.
+int crt_fstat(CRT_FILE* f, CrtFileStat* out);
+
+// Files written beside their name and renamed into place, so that what stands
+// at the name is always whole: an older file, or the new one complete.
+//
+// Opens a new, empty file for writing (mode "w" with "t" or "b") in the folder
+// of path, under a temporary name that begins with path's file name, created
+// exclusively (never an existing name or a link), with the permission bits
+// given less the umask. First refuses what stands at path when it is neither
+// missing, a regular file nor a symbolic link: EISDIR for a folder, CRT_ENOTREG
+// for anything else, without opening it; and a regular file that this process
+// may not write (EACCES). Null with errno on failure.
+CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions);
+// Writes out and closes a file of crt_fopen_beside, then gives it its name:
+// over whatever stands there (a link is replaced, never followed) when replace,
+// otherwise only when nothing does (EEXIST). 0 on success; CRT_EOF with errno
+// on failure, the temporary file then removed and path left as it was. On any
+// other file it is crt_fclose. crt_fclose of a file of crt_fopen_beside removes
+// it: nothing is put in place.
+int crt_fclose_into(CRT_FILE* f, bool replace);
+
+// The process's standard input (which 0) or output (1) as a file in mode, on a
+// copy of its descriptor, so that closing it leaves the stream itself open.
+// Null with errno on failure.
+CRT_FILE* crt_fopen_standard(int which, const char* mode);

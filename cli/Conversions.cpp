@@ -1,0 +1,295 @@
+#include "Conversions.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ConvertFile.h"
+#include "IndexPage.h"
+#include "Reporter.h"
+#include "SourceTree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How many sources the walk may run ahead of the jobs: enough to span several
+// folders, few enough that memory stays small (they are only names).
+constexpr size_t kQueuedSources = 1024;
+
+// A source to convert, and the folder argument it was found below ("" for a
+// source named as a FILE).
+struct Task {
+    std::string source;
+    std::string base;
+};
+
+// Sources waiting for a job, by folder. Jobs writing pages into one folder
+// wait for each other in the file system (each page is created and renamed
+// there), so a job takes a source from a folder no other job is working in
+// when there is one. The queue holds a bounded number of sources, so a tree of
+// any size is walked as it is converted, never gathered whole.
+class TaskQueue {
+public:
+    struct Folder {
+        std::string name;
+        std::deque<Task> tasks;
+        int busy = 0;  // jobs converting a source of it
+    };
+    using FolderRef = std::list<Folder>::iterator;
+
+    explicit TaskQueue(size_t capacity) : capacity_(capacity) {}
+
+    // Waits for room; false once the queue is closed.
+    bool Push(Task task) {
+        std::string folder = FolderOf(task.source);
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return closed_ || size_ < capacity_; });
+        if (closed_) return false;
+        if (folders_.empty() || folders_.back().name != folder) folders_.push_back({folder, {}, 0});
+        folders_.back().tasks.push_back(std::move(task));
+        ++size_;
+        ready_.notify_one();
+        return true;
+    }
+    // Waits for a task; false once the queue is closed and empty. Call Done with
+    // the folder once the task is done.
+    bool Pop(Task* task, FolderRef* folder) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return closed_ || size_ > 0; });
+        if (size_ == 0) return false;
+        FolderRef pick = folders_.end();
+        for (FolderRef f = folders_.begin(); f != folders_.end(); ++f) {
+            if (f->tasks.empty()) continue;
+            if (pick == folders_.end()) pick = f;
+            if (f->busy == 0) {
+                pick = f;
+                break;
+            }
+        }
+        *task = std::move(pick->tasks.front());
+        pick->tasks.pop_front();
+        ++pick->busy;
+        *folder = pick;
+        // The walker is woken only once there is room for many, not for each.
+        if (--size_ <= capacity_ / 2) room_.notify_one();
+        return true;
+    }
+    void Done(FolderRef folder) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--folder->busy == 0 && folder->tasks.empty() && std::next(folder) != folders_.end()) {
+            folders_.erase(folder);  // the last folder stays: the walker may add to it
+        }
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+private:
+    static std::string FolderOf(const std::string& path) {
+        size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::list<Folder> folders_;
+    size_t size_ = 0;
+    size_t capacity_;
+    bool closed_ = false;
+};
+
+// The cores this process may run on.
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// Where a source's page goes below the output folder: at its path below its
+// folder argument, or relative to the current folder; a source outside the
+// current folder goes at its absolute path without the leading "/", so that
+// no page lands outside the output folder.
+std::string PageUnder(const std::string& folder, const Task& task) {
+    fs::path below;
+    if (!task.base.empty()) {
+        below = fs::path(task.source).lexically_relative(task.base);
+    } else {
+        std::error_code ec;
+        fs::path current = fs::current_path(ec);
+        fs::path absolute = (current / task.source).lexically_normal();
+        below = absolute.lexically_relative(current);
+        if (below.empty() || *below.begin() == "..") below = absolute.relative_path();
+    }
+    return (fs::path(folder) / below).string() + ".htm";
+}
+
+// True when the page is newer than its source, as make would have it.
+bool PageIsNewer(const std::string& source, const std::string& page) {
+    std::error_code e1, e2;
+    auto sourceTime = fs::last_write_time(source, e1);
+    auto pageTime = fs::last_write_time(page, e2);
+    return !e1 && !e2 && pageTime > sourceTime;
+}
+
+class Conversions {
+public:
+    Conversions(const CommandLine& line, const std::atomic<bool>& stop)
+        : line_(line), stop_(stop), reporter_(isatty(2) == 1) {
+        options_.stylesheet = line.stylesheet;
+        options_.cancel = &stop;
+        if (line.index) indexFolder_ = IndexFolder();
+    }
+
+    int Run() {
+        int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
+        TaskQueue queue(kQueuedSources);
+        std::vector<std::thread> workers;
+        for (int i = 0; jobs > 1 && i < jobs; ++i) {
+            workers.emplace_back([this, &queue] {
+                Task task;
+                TaskQueue::FolderRef folder;
+                while (queue.Pop(&task, &folder)) {
+                    Convert(task);
+                    queue.Done(folder);
+                }
+            });
+        }
+        // One job converts as the walk goes, in the order given.
+        auto push = [&](Task task) {
+            if (stop_.load()) return false;
+            reporter_.Found();
+            if (jobs == 1) {
+                Convert(task);
+                return true;
+            }
+            return queue.Push(std::move(task));
+        };
+        for (const SourceArgument& argument : line_.sources) {
+            if (stop_.load()) break;
+            std::error_code ec;
+            if (argument.path == "-") {
+                ConvertStandardInput();
+            } else if (!argument.named && IsPageName(argument.path)) {
+                continue;  // a page of an earlier run, not a source
+            } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
+                ForEachSource(
+                    argument.path, [&](const std::string& path) { return push({path, argument.path}); },
+                    [this](const std::string& path, int error) { reporter_.Failure(kErrorLoadingFile, path, error); });
+            } else {
+                push({argument.path, ""});
+            }
+        }
+        reporter_.AllFound();
+        queue.Close();
+        for (std::thread& worker : workers) worker.join();
+        if (line_.index && !stop_.load()) WriteIndex();
+        return reporter_.AnyFailed() || stop_.load() ? 1 : 0;
+    }
+
+private:
+    // The top of the output, where the index goes: the output folder, or the
+    // one folder named, or else the current folder.
+    std::string IndexFolder() const {
+        if (!line_.outputFolder.empty()) return line_.outputFolder;
+        std::error_code ec;
+        if (line_.sources.size() == 1 && fs::is_directory(line_.sources[0].path, ec)) return line_.sources[0].path;
+        return ".";
+    }
+
+    void Convert(const Task& task) {
+        ConvertOptions options = options_;
+        if (!line_.outputPage.empty()) {
+            options.pagePath = line_.outputPage;
+        } else if (!line_.outputFolder.empty()) {
+            options.pagePath = PageUnder(line_.outputFolder, task);
+            std::error_code ec;
+            fs::create_directories(fs::path(options.pagePath).parent_path(), ec);
+            if (ec) {
+                reporter_.Failure(kErrorWritingFile, options.pagePath, ec.value());
+                reporter_.Done(0);
+                return;
+            }
+        }
+        std::string page = options.pagePath.empty() ? PagePathFor(task.source) : options.pagePath;
+        if (line_.update && PageIsNewer(task.source, page)) {
+            Indexed(page);
+            reporter_.Done(0);
+            return;
+        }
+        ConvertResult result = ConvertFile(task.source, options);
+        Report(task.source, result);
+        if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
+        reporter_.Done(result.sourceBytes);
+    }
+
+    void ConvertStandardInput() {
+        ConvertOptions options = options_;
+        options.stylesheet = false;
+        Report("standard input", ConvertStandardStreams(options), "standard output");
+    }
+
+    void Report(const std::string& source, const ConvertResult& result, const std::string& page = "") {
+        switch (result.outcome) {
+            case ConvertOutcome::SourceNotLoadable:
+                reporter_.Failure(kErrorLoadingFile, source, result.error);
+                return;
+            case ConvertOutcome::PageNotWritable:
+                reporter_.Failure(kErrorWritingFile, page.empty() ? result.pagePath : page, result.error);
+                return;
+            case ConvertOutcome::PageWritten:
+            case ConvertOutcome::Cancelled:
+                break;
+        }
+        if (result.stylesheet == StylesheetOutcome::NotWritable) {
+            reporter_.Failure(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
+        }
+    }
+
+    void Indexed(const std::string& page) {
+        if (!line_.index) return;
+        std::lock_guard<std::mutex> lock(indexMutex_);
+        pages_.push_back(page);
+    }
+
+    void WriteIndex() {
+        std::error_code ec;
+        fs::path current = fs::current_path(ec);
+        fs::path top = (current / indexFolder_).lexically_normal();
+        std::vector<IndexEntry> entries;
+        for (const std::string& page : pages_) {
+            std::string link = (current / page).lexically_normal().lexically_relative(top).string();
+            entries.push_back({link.substr(0, link.size() - 4), link});  // the source's name: the page's less ".htm"
+        }
+        std::string path = (fs::path(indexFolder_) / "index.htm").string();
+        fs::create_directories(indexFolder_, ec);
+        Report(path, WriteIndexPage(path, std::move(entries), line_.stylesheet));
+    }
+
+    const CommandLine& line_;
+    const std::atomic<bool>& stop_;
+    Reporter reporter_;
+    ConvertOptions options_;
+    std::string indexFolder_;
+    std::mutex indexMutex_;
+    std::vector<std::string> pages_;
+};
+
+}  // namespace
+
+int ConvertNamedSources(const CommandLine& line, const std::atomic<bool>& stop) {
+    return Conversions(line, stop).Run();
+}

@@ -1,0 +1,85 @@
+#include "IndexPage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "FileStream.h"
+#include "HtmlEscape.h"
+#include "PageText.h"
+#include "Utf8.h"
+
+namespace {
+
+void AppendEscaped(std::string& out, const std::string& text) {
+    size_t at = out.size();
+    out.resize(at + text.size() * kHtmlEscapeGrowth);
+    out.resize(static_cast<size_t>(HtmlEscapeTo(&out[at], text.data(), text.size()) - out.data()));
+}
+
+// A path as a relative URL: every byte but letters, digits, "/" and "-._~" as
+// %XX, so a name can neither end the attribute nor read as a query or fragment.
+void AppendLink(std::string& out, const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("/-._~", c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> entries, bool stylesheet) {
+    // Folder by folder: a folder's own files before those of the folders in it.
+    std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        std::string fa = FolderOf(a.source), fb = FolderOf(b.source);
+        return fa != fb ? fa < fb : a.source < b.source;
+    });
+    Utf8Check utf8;
+    for (const IndexEntry& e : entries) {
+        utf8.Feed(reinterpret_cast<const unsigned char*>(e.source.data()), e.source.size());
+    }
+    std::string page;
+    for (int i = 0; i < kPageHeadLines; ++i) {
+        page += i == kPageCharsetLine && utf8.IsUtf8() ? kPageCharsetUtf8 : kPageHead[i];
+    }
+    std::string folder = "\n";  // no folder yet
+    for (const IndexEntry& e : entries) {
+        std::string here = FolderOf(e.source);
+        if (here != folder) {
+            folder = here;
+            page += "<span class=comment>";
+            AppendEscaped(page, folder.empty() ? "./" : folder);
+            page += "</span>\n";
+        }
+        page += "    <a href=\"";
+        AppendLink(page, e.page);
+        page += "\">";
+        AppendEscaped(page, e.source.substr(folder.size()));
+        page += "</a>\n";
+    }
+    for (const char* line : kPageTail) page += line;
+
+    ConvertResult result;
+    result.pagePath = path;
+    CFileStream file;
+    if (!file.OpenBeside(path.c_str(), OPEN_WRITE, 0666) ||
+        file.Write(page.data(), static_cast<unsigned>(page.size())) != page.size() || !file.CloseIntoPlace(true)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = file.LastError();
+        return result;
+    }
+    if (stylesheet) {
+        result.stylesheet = WriteStylesheetBeside(path, &result.stylesheetPath, &result.stylesheetError);
+    }
+    return result;
+}

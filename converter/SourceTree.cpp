@@ -1,0 +1,90 @@
+#include "SourceTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+bool EndsWithCaseFree(const std::string& name, const char* ending) {
+    size_t n = std::strlen(ending);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = name[name.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+const char* const kSourceEndings[] = {".c",   ".cc",  ".cp",  ".cpp", ".cxx", ".c++", ".h",   ".hh",
+                                      ".hp",  ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp"};
+
+// One folder's entries: its sources, then its folders to walk.
+struct FolderEntries {
+    std::vector<std::string> sources;
+    std::vector<std::string> folders;
+};
+
+bool ReadFolder(const std::string& folder, FolderEntries& out, int& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? "." : folder, ec);
+    if (ec) {
+        error = ec.value();
+        return false;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (it->is_symlink(kind)) {
+            // A link is taken when it leads to a file; a link to a folder is not
+            // followed, so a tree never loops.
+            if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind)) out.sources.push_back(name);
+        } else if (it->is_directory(kind)) {
+            out.folders.push_back(name);
+        } else if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind)) {
+            out.sources.push_back(name);
+        }
+    }
+    std::sort(out.sources.begin(), out.sources.end());
+    std::sort(out.folders.begin(), out.folders.end());
+    return true;
+}
+
+bool Walk(const std::string& folder, const std::function<bool(const std::string&)>& source,
+          const std::function<void(const std::string&, int)>& unreadable) {
+    FolderEntries entries;
+    int error = 0;
+    if (!ReadFolder(folder, entries, error)) {
+        unreadable(folder, error);
+        return true;
+    }
+    std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const std::string& name : entries.sources) {
+        if (!source(prefix + name)) return false;
+    }
+    for (const std::string& name : entries.folders) {
+        if (!Walk(prefix + name, source, unreadable)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSourceName(const std::string& name) {
+    for (const char* ending : kSourceEndings) {
+        if (EndsWithCaseFree(name, ending) && name.size() > std::strlen(ending)) return true;
+    }
+    return false;
+}
+
+bool IsPageName(const std::string& name) { return EndsWithCaseFree(name, ".htm"); }
+
+bool ForEachSource(const std::string& folder, const std::function<bool(const std::string& path)>& source,
+                   const std::function<void(const std::string& path, int error)>& unreadable) {
+    return Walk(folder, source, unreadable);
+}

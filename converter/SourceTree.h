@@ -1,0 +1,20 @@
+// The C and C++ sources of a folder tree, as both front ends find them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// True when the name ends, in any case, in an extension of a C or C++ source:
+// .c .cc .cp .cpp .cxx .c++ .h .hh .hp .hpp .hxx .h++ .inl .ipp .tcc .tpp
+bool IsSourceName(const std::string& name);
+// True when the name ends in ".htm", in any case: a page, never a source.
+bool IsPageName(const std::string& name);
+
+// Walks the tree below folder, in name order, folder by folder, and calls
+// source with the path of every C or C++ source in it (folder + "/" + the path
+// below it). Only regular files are taken, through a link too; links to folders
+// are not followed, so no tree loops. A folder that cannot be read goes to unreadable with the system's
+// reason, and the walk goes on. When source returns false the walk stops; the
+// result is false then.
+bool ForEachSource(const std::string& folder, const std::function<bool(const std::string& path)>& source,
+                   const std::function<void(const std::string& path, int error)>& unreadable);

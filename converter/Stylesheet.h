@@ -1,0 +1,23 @@
+// The stylesheet that pages take their colours from.
+#pragma once
+
+#include <string>
+
+// The default stylesheet: the installed copy (share/buildhtml/mystyles.css
+// beside the program's own folder), so that an edit to it applies, or the
+// built-in one when that copy is missing or empty. Read once.
+const std::string& DefaultStylesheet();
+
+// What became of the stylesheet beside a page.
+enum class StylesheetOutcome {
+    NotAsked,     // none was to be written, or the page was not written
+    Present,      // a file of that name is there already, and stays
+    Written,      // the default stylesheet was written
+    NotWritable,  // it was missing and could not be written
+};
+
+// Writes the default stylesheet in the folder of pagePath unless a file of its
+// name is there; never replaces one, not even one that appears meanwhile. Its
+// path goes to stylesheetPath and, when it is NotWritable, the reason (as
+// CFileStream::LastError tells it) to error.
+StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath, int* error);

@@ -1,0 +1,318 @@
+// The buildhtml command over whole trees, output folders, pipes and many jobs,
+// run as a user runs it over a small tree of sources.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Chromium.h"
+#include "PageHelpers.h"
+#include "RunCommand.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = BUILDHTML_CLI;
+const std::string kStylesheet = ReadBytes(BUILDHTML_STYLESHEET);
+
+// Every file below root (links not followed) and its bytes; a link as "->target".
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::string relative = it->path().lexically_relative(root).string();
+        if (it->is_symlink(ec)) {
+            files[relative] = "->" + fs::read_symlink(it->path(), ec).string();
+        } else if (it->is_regular_file(ec)) {
+            files[relative] = ReadBytes(it->path().string());
+        }
+    }
+    return files;
+}
+
+// The files that are new or changed in after.
+std::map<std::string, std::string> Changes(const std::map<std::string, std::string>& before,
+                                           const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> changed;
+    for (const auto& [path, bytes] : after) {
+        auto old = before.find(path);
+        if (old == before.end() || old->second != bytes) changed[path] = bytes;
+    }
+    return changed;
+}
+
+// A small tree of sources: nested folders, an upper-case extension, a page of
+// an earlier run, a link to a folder, a file named "-x" and one that is not a
+// C or C++ source.
+class CliTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"tree", "tree/lib", "tree/lib/deep"}) {
+            ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
+        }
+        for (const auto& [path, bytes] : sources) ASSERT_TRUE(WriteBytes(dir.File(path), bytes));
+        ASSERT_TRUE(WriteBytes(dir.File("tree/notes.txt"), "not a source"));
+        ASSERT_TRUE(WriteBytes(dir.File("tree/lib/util.cpp.htm"), "old page"));
+        ASSERT_EQ(0, symlink("lib", dir.File("tree/linked").c_str()));
+    }
+
+    CommandResult Cli(const std::vector<std::string>& args, const std::string& cwd = "") {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunCommand(argv, cwd.empty() ? dir.path() : dir.File(cwd));
+    }
+
+    TempDir dir;
+    std::map<std::string, std::string> sources = {
+        {"tree/main.cpp", "int main() { return 0; }\n"},
+        {"tree/Old.H", "#define OLD 1 /* upper case */\n"},
+        {"tree/-x", "int dash;\n"},
+        {"tree/odd & <name>.cpp", "char c = '&';\n"},
+        {"tree/lib/util.cpp", "static int util(int a) { return a < 2; }\n"},
+        {"tree/lib/deep/x.c", "/* deep */ long x;\n"},
+    };
+};
+
+struct TreeCase {
+    std::vector<std::string> args;
+    std::string cwd;                             // below the fixture's folder; "" for its top
+    int status;
+    std::string err;                             // standard error, exactly
+    std::map<std::string, std::string> pages;    // page written -> the source it shows
+    std::vector<std::string> stylesheets;        // stylesheets written
+};
+
+// Which pages and stylesheets each command line writes, and nothing else: each
+// page byte for byte the page the single-file road gives its source.
+TEST_F(CliTree, CommandLines) {
+    const std::map<std::string, std::string> kTreePages = {
+        {"tree/main.cpp.htm", "tree/main.cpp"},
+        {"tree/Old.H.htm", "tree/Old.H"},
+        {"tree/odd & <name>.cpp.htm", "tree/odd & <name>.cpp"},
+        {"tree/lib/util.cpp.htm", "tree/lib/util.cpp"},
+        {"tree/lib/deep/x.c.htm", "tree/lib/deep/x.c"},
+    };
+    const TreeCase cases[] = {
+        {{"-r", "tree"}, "", 0, "", kTreePages, {"tree/mystyles.css", "tree/lib/mystyles.css", "tree/lib/deep/mystyles.css"}},
+        {{"--recursive", "--no-stylesheet", "-j", "3", "tree"}, "", 0, "", kTreePages, {}},
+        {{"tree"}, "", 1, "buildhtml: error loading file: tree: Is a directory\n", {}, {}},
+        {{"-r", "-d", "site", "tree"},
+         "",
+         0,
+         "",
+         {{"site/main.cpp.htm", "tree/main.cpp"},
+          {"site/Old.H.htm", "tree/Old.H"},
+          {"site/odd & <name>.cpp.htm", "tree/odd & <name>.cpp"},
+          {"site/lib/util.cpp.htm", "tree/lib/util.cpp"},
+          {"site/lib/deep/x.c.htm", "tree/lib/deep/x.c"}},
+         {"site/mystyles.css", "site/lib/mystyles.css", "site/lib/deep/mystyles.css"}},
+        {{"--output-dir=site", "tree/main.cpp", "tree/lib/util.cpp"},
+         "",
+         0,
+         "",
+         {{"site/tree/main.cpp.htm", "tree/main.cpp"}, {"site/tree/lib/util.cpp.htm", "tree/lib/util.cpp"}},
+         {"site/tree/mystyles.css", "site/tree/lib/mystyles.css"}},
+        {{"-d", "../site", "main.cpp"}, "tree", 0, "", {{"site/main.cpp.htm", "tree/main.cpp"}}, {"site/mystyles.css"}},
+        {{"--", "-x"}, "tree", 0, "", {{"tree/-x.htm", "tree/-x"}}, {"tree/mystyles.css"}},
+        {{"-x"}, "tree", 2, "buildhtml: unknown option: -x\nTry 'buildhtml --help' for more information.\n", {}, {}},
+        {{"tree/lib/util.cpp.htm", "tree/main.cpp"}, "", 0, "", {{"tree/main.cpp.htm", "tree/main.cpp"}}, {"tree/mystyles.css"}},
+        {{"--no-stylesheet", "--", "tree/lib/util.cpp.htm"},
+         "",
+         0,
+         "",
+         {{"tree/lib/util.cpp.htm.htm", "tree/lib/util.cpp.htm"}},
+         {}},
+        {{"-o", "out.html", "tree/main.cpp"}, "", 0, "", {{"out.html", "tree/main.cpp"}}, {"mystyles.css"}},
+        // A link to a folder named on the command line is followed: the pages
+        // land in the folder it leads to.
+        {{"-r", "tree/linked"},
+         "",
+         0,
+         "",
+         {{"tree/lib/util.cpp.htm", "tree/lib/util.cpp"}, {"tree/lib/deep/x.c.htm", "tree/lib/deep/x.c"}},
+         {"tree/lib/mystyles.css", "tree/lib/deep/mystyles.css"}},
+        {{"-o", "out.html", "tree/main.cpp", "tree/Old.H"},
+         "",
+         2,
+         "buildhtml: -o writes the page of one FILE: give one, without -r or -d\n"
+         "Try 'buildhtml --help' for more information.\n",
+         {},
+         {}},
+        {{"--index", "tree/main.cpp"},
+         "",
+         2,
+         "buildhtml: --index goes with -r or -d\nTry 'buildhtml --help' for more information.\n",
+         {},
+         {}},
+        {{"-j", "0", "tree"},
+         "",
+         2,
+         "buildhtml: invalid number of jobs: 0 (1 to 1024)\nTry 'buildhtml --help' for more information.\n",
+         {},
+         {}},
+    };
+    for (const TreeCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " " + a;
+        SCOPED_TRACE("buildhtml" + line + (c.cwd.empty() ? "" : " in " + c.cwd));
+        std::map<std::string, std::string> before = Snapshot(dir.path());
+        CommandResult r = Cli(c.args, c.cwd);
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.err, r.err);
+        std::map<std::string, std::string> changed = Changes(before, Snapshot(dir.path()));
+        std::set<std::string> want;
+        for (const auto& [page, source] : c.pages) {
+            want.insert(page);
+            EXPECT_EQ(PageOf(ReadBytes(dir.File(source))), changed.count(page) ? changed.at(page) : "") << page;
+        }
+        for (const std::string& css : c.stylesheets) {
+            want.insert(css);
+            EXPECT_EQ(kStylesheet, changed.count(css) ? changed.at(css) : "") << css;
+        }
+        std::set<std::string> got;
+        for (const auto& [path, bytes] : changed) got.insert(path);
+        EXPECT_EQ(want, got);
+        // Put the fixture back as it was.
+        for (const auto& [path, bytes] : changed) {
+            auto old = before.find(path);
+            if (old == before.end()) {
+                fs::remove(dir.File(path));
+            } else {
+                WriteBytes(dir.File(path), old->second);
+            }
+        }
+        fs::remove_all(dir.File("site"));
+    }
+}
+
+// From standard input to standard output: the page of the same source, byte
+// for byte, and no stylesheet anywhere.
+TEST_F(CliTree, StandardInputToStandardOutput) {
+    for (const auto& [path, bytes] : sources) {
+        SCOPED_TRACE(path);
+        CommandSpec spec;
+        spec.argv = {kCli, "-"};
+        spec.cwd = dir.path();
+        spec.input = bytes;
+        CommandResult r = RunCommand(spec);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(PageOf(bytes), r.out);
+    }
+    CommandSpec empty;
+    empty.argv = {kCli, "-"};
+    CommandResult r = RunCommand(empty);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(PageOf(""), r.out);
+    EXPECT_FALSE(FileExists(dir.File("mystyles.css")));
+
+    CommandSpec closed;
+    closed.argv = {kCli, "-"};
+    closed.input = "int x;\n";
+    closed.closedPipe = true;
+    r = RunCommand(closed);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: standard output: Broken pipe\n", r.err);
+}
+
+// -u passes over a source whose page is newer, and converts it again once the
+// source is newer than its page.
+TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
+    ASSERT_EQ(0, Cli({"-r", "tree"}).status);
+    std::string page = dir.File("tree/main.cpp.htm");
+    ASSERT_TRUE(WriteBytes(page, "kept"));
+    CommandResult r = Cli({"-u", "-r", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("kept", ReadBytes(page));
+    // The source becomes newer than its page.
+    struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, page.c_str(), old, 0));
+    ASSERT_EQ(0, utimensat(AT_FDCWD, dir.File("tree/main.cpp").c_str(), times, 0));
+    r = Cli({"--update", "-r", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
+}
+
+// Eight jobs write the same files as one.
+TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
+    for (int i = 0; i < 200; ++i) {
+        std::string folder = "tree/many" + std::to_string(i % 7);
+        mkdir(dir.File(folder).c_str(), 0755);
+        ASSERT_TRUE(WriteBytes(dir.File(folder + "/f" + std::to_string(i) + ".c"), "int f" + std::to_string(i) + ";\n"));
+    }
+    std::map<std::string, std::string> before = Snapshot(dir.path());
+    ASSERT_EQ(0, Cli({"-j", "1", "-r", "-d", "one", "tree"}).status);
+    ASSERT_EQ(0, Cli({"-j", "8", "-r", "-d", "eight", "tree"}).status);
+    std::map<std::string, std::string> one = Snapshot(dir.File("one"));
+    EXPECT_EQ(one, Snapshot(dir.File("eight")));
+    EXPECT_EQ(5u + 200u + 3u + 7u, one.size()) << "pages and stylesheets";
+
+    // Messages from many jobs come out whole, one line each.
+    std::vector<std::string> args = {"-j", "8"};
+    std::set<std::string> want;
+    for (int i = 0; i < 300; ++i) {
+        args.push_back("missing" + std::to_string(i) + ".cpp");
+        want.insert("buildhtml: error loading file: " + args.back() + ": No such file or directory");
+    }
+    CommandResult r = Cli(args);
+    EXPECT_EQ(1, r.status);
+    std::set<std::string> lines;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.insert(r.err.substr(at, end - at));
+    }
+    EXPECT_EQ(want, lines);
+}
+
+// The index links every page written, folder by folder, with names escaped; a
+// browser shows every name of the tree and each link leads to a page.
+TEST_F(CliTree, IndexOfTheSite) {
+    CommandResult r = Cli({"-r", "-d", "site", "tree", "--index"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string index = ReadBytes(dir.File("site/index.htm"));
+    EXPECT_NE(std::string::npos, index.find(">odd &amp; &lt;name&gt;.cpp</a>"));
+    EXPECT_NE(std::string::npos, index.find("href=\"odd%20%26%20%3Cname%3E.cpp.htm\""));
+    EXPECT_EQ(0u, index.find("<html>\r\n<head>\r\n"));
+    std::vector<std::string> links;
+    for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1)) {
+        size_t end = index.find('"', at + 6);
+        links.push_back(PercentDecode(index.substr(at + 6, end - at - 6)));
+    }
+    links.erase(links.begin());  // the stylesheet's
+    EXPECT_EQ((std::vector<std::string>{"Old.H.htm", "main.cpp.htm", "odd & <name>.cpp.htm", "lib/util.cpp.htm",
+                                        "lib/deep/x.c.htm"}),
+              links);
+    for (const std::string& link : links) EXPECT_TRUE(FileExists(dir.File("site/" + link))) << link;
+
+    std::string chromium = FindChromium();
+    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    ASSERT_TRUE(WriteBytes(dir.File("site/harness.html"), R"(<!doctype html>
+<html><body><pre id="out"></pre><iframe id="index" src="index.htm"></iframe>
+<script>
+document.getElementById('index').onload = function () {
+  var d = this.contentDocument, names = [];
+  d.querySelectorAll('a').forEach(function (a) { names.push(a.textContent); });
+  document.getElementById('out').textContent = 'RESULT|' + encodeURIComponent(d.querySelector('pre').innerText) +
+      '|' + encodeURIComponent(names.join('\n')) + '|END';
+};
+</script></body></html>
+)"));
+    std::string result;
+    ASSERT_TRUE(RunHarness(chromium, dir.File("site/harness.html"), {}, &result)) << result;
+    size_t bar = result.find('|');
+    std::string shown = PercentDecode(result.substr(0, bar));
+    EXPECT_EQ("Old.H\nmain.cpp\nodd & <name>.cpp\nutil.cpp\nx.c", PercentDecode(result.substr(bar + 1)));
+    for (const char* folder : {"./", "lib/", "lib/deep/"}) EXPECT_NE(std::string::npos, shown.find(folder)) << shown;
+}
+
+}  // namespace

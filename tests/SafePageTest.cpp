@@ -1,0 +1,388 @@
+// A page is whole or not there: whatever stands at its path, however the run
+// ends, the source is only read, an older page stays until a whole new one
+// replaces it, and no temporary file is left behind.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ConvertFile.h"
+#include "PageCheck.h"
+#include "RunCommand.h"
+#include "TestFiles.h"
+
+namespace {
+
+const std::string kCli = BUILDHTML_CLI;
+const std::string kSource = "int main() { return 0; } // <&>\n";
+
+struct Stamp {
+    std::string bytes;
+    struct timespec modified = {};
+};
+
+Stamp StampOf(const std::string& path) {
+    struct stat st = {};
+    stat(path.c_str(), &st);
+    return {ReadBytes(path), st.st_mtim};
+}
+
+bool SameStamp(const Stamp& a, const Stamp& b) {
+    return a.bytes == b.bytes && a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// The names in folder that are temporary files of a page or stylesheet.
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(folder)) {
+        if (name.find(".tmp-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+mode_t KindAt(const std::string& path) {
+    struct stat st = {};
+    return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+// A source, its page's path and whatever a case puts there.
+struct Scene {
+    TempDir dir;
+    std::string source = dir.File("main.cpp");
+    std::string page = dir.File("main.cpp.htm");
+    int reader = -1;  // the reading end a case holds open on a FIFO
+    ~Scene() {
+        if (reader >= 0) close(reader);
+    }
+};
+
+struct PathCase {
+    const char* what;
+    std::function<void(Scene&)> arrange;  // puts something at the page's path
+    const char* reason;                   // why the page is refused; null when it is written
+    std::function<void(Scene&)> check;    // what must hold afterwards besides the page
+};
+
+const PathCase kPathCases[] = {
+    {"nothing there", [](Scene&) {}, nullptr, [](Scene&) {}},
+    {"an older page",
+     [](Scene& s) { ASSERT_TRUE(WriteBytes(s.page, std::string(100000, 'o'))); }, nullptr, [](Scene&) {}},
+    {"a link to another file",
+     [](Scene& s) {
+         ASSERT_TRUE(WriteBytes(s.dir.File("target.txt"), "target"));
+         ASSERT_EQ(0, symlink("target.txt", s.page.c_str()));
+     },
+     nullptr, [](Scene& s) { EXPECT_EQ("target", ReadBytes(s.dir.File("target.txt"))); }},
+    {"a dangling link",
+     [](Scene& s) { ASSERT_EQ(0, symlink(s.dir.File("nowhere.txt").c_str(), s.page.c_str())); }, nullptr,
+     [](Scene& s) { EXPECT_FALSE(FileExists(s.dir.File("nowhere.txt"))); }},
+    {"a hard link",
+     [](Scene& s) {
+         ASSERT_TRUE(WriteBytes(s.dir.File("notes.txt"), "notes"));
+         ASSERT_EQ(0, link(s.dir.File("notes.txt").c_str(), s.page.c_str()));
+     },
+     nullptr, [](Scene& s) { EXPECT_EQ("notes", ReadBytes(s.dir.File("notes.txt"))); }},
+    {"a link to the source", [](Scene& s) { ASSERT_EQ(0, symlink("main.cpp", s.page.c_str())); }, nullptr,
+     [](Scene&) {}},
+    {"a hard link to the source", [](Scene& s) { ASSERT_EQ(0, link(s.source.c_str(), s.page.c_str())); }, nullptr,
+     [](Scene&) {}},
+    {"a FIFO with a reader",
+     [](Scene& s) {
+         ASSERT_EQ(0, mkfifo(s.page.c_str(), 0644));
+         s.reader = open(s.page.c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(s.reader, 0);
+     },
+     "not a regular file",
+     [](Scene& s) {
+         EXPECT_EQ(S_IFIFO, KindAt(s.page));
+         char byte;
+         EXPECT_LE(read(s.reader, &byte, 1), 0) << "nothing was written into the FIFO";
+     }},
+    {"a socket",
+     [](Scene& s) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(s.page.size(), sizeof address.sun_path);
+         s.page.copy(address.sun_path, s.page.size());
+         ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+         close(fd);
+     },
+     "not a regular file", [](Scene& s) { EXPECT_EQ(S_IFSOCK, KindAt(s.page)); }},
+    {"a folder", [](Scene& s) { ASSERT_EQ(0, mkdir(s.page.c_str(), 0755)); }, "Is a directory",
+     [](Scene& s) { EXPECT_EQ(S_IFDIR, KindAt(s.page)); }},
+};
+
+// Converts in the scene through the road or the command, and checks what every
+// case shares: the source as it was, the page whole or refused with its reason,
+// no temporary file.
+void ConvertInScene(const PathCase& c, bool throughCommand) {
+    SCOPED_TRACE(std::string(c.what) + (throughCommand ? ", through the command" : ", through the road"));
+    Scene scene;
+    ASSERT_TRUE(WriteBytes(scene.source, kSource));
+    c.arrange(scene);
+    Stamp source = StampOf(scene.source);
+    mode_t kindBefore = KindAt(scene.page);
+    if (throughCommand) {
+        CommandResult r = RunCommand({kCli, "main.cpp"}, scene.dir.path(), {}, 10);
+        if (c.reason) {
+            EXPECT_EQ(1, r.status);
+            EXPECT_EQ(std::string("buildhtml: error writing file: main.cpp.htm: ") + c.reason + "\n", r.err);
+        } else {
+            EXPECT_EQ(0, r.status) << r.err;
+        }
+    } else {
+        ConvertResult result = ConvertFile(scene.source);
+        if (c.reason) {
+            EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+            EXPECT_EQ(c.reason, ReasonText(result.error));
+        } else {
+            EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
+        }
+    }
+    EXPECT_TRUE(SameStamp(source, StampOf(scene.source))) << "the source changed";
+    if (c.reason) {
+        EXPECT_EQ(kindBefore, KindAt(scene.page));
+    } else {
+        EXPECT_EQ(S_IFREG, KindAt(scene.page)) << "the page replaces what stood there";
+        EXPECT_EQ("", CheckPage(kSource, ReadBytes(scene.page)));
+    }
+    EXPECT_TRUE(Temporaries(scene.dir.path()).empty());
+    c.check(scene);
+}
+
+TEST(SafePage, WhateverStandsAtThePagesPath) {
+    for (const PathCase& c : kPathCases) {
+        ConvertInScene(c, false);
+        ConvertInScene(c, true);
+    }
+}
+
+// A write that fails part way leaves the older page exactly as it was. A limit
+// on the size of files this process writes stands in for a full disk.
+TEST(SafePage, OlderPageStaysWhenAWriteFails) {
+    Scene scene;
+    std::string source;
+    while (source.size() < 64 * 1024) source += "int x = 1; // a line\n";
+    ASSERT_TRUE(WriteBytes(scene.source, source));
+    ASSERT_TRUE(WriteBytes(scene.page, "older page"));
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit small = before;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    ConvertResult result = ConvertFile(scene.source);
+    CommandResult r = RunCommand({kCli, "main.cpp"}, scene.dir.path(), {}, 10);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+    EXPECT_EQ("File too large", ReasonText(result.error));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: main.cpp.htm: File too large\n", r.err);
+    EXPECT_EQ("older page", ReadBytes(scene.page));
+    EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(scene.dir.path()))
+        << "no temporary file and no stylesheet";
+}
+
+// A stylesheet that cannot be written in full is not left half there, where
+// every later run would take it as present.
+TEST(SafePage, NoHalfWrittenStylesheet) {
+    Scene scene;
+    ASSERT_TRUE(WriteBytes(scene.source, "int x;\n"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+    struct rlimit small = before;
+    small.rlim_cur = 1024;  // room for the page, not for the stylesheet
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    ConvertResult result = ConvertFile(scene.source);
+    ASSERT_EQ(0, unlink(scene.page.c_str()));
+    CommandResult r = RunCommand({kCli, "main.cpp"}, scene.dir.path(), {}, 10);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &before));
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
+    EXPECT_EQ(StylesheetOutcome::NotWritable, result.stylesheet);
+    EXPECT_EQ("File too large", ReasonText(result.stylesheetError));
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: mystyles.css: File too large\n", r.err);
+    EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(scene.dir.path()));
+}
+
+// A new page, and one written over an older page, take the source's permission
+// bits less the umask, as a copy would.
+TEST(SafePage, PageKeepsASourcePrivate) {
+    Scene scene;
+    ASSERT_TRUE(WriteBytes(scene.source, kSource));
+    ASSERT_EQ(0, chmod(scene.source.c_str(), 0600));
+    ASSERT_TRUE(WriteBytes(scene.dir.File("open.cpp"), kSource));
+    ASSERT_EQ(0, chmod(scene.dir.File("open.cpp").c_str(), 0664));
+    mode_t umaskBefore = umask(022);
+    auto modeOf = [](const std::string& path) {
+        struct stat st = {};
+        stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.source).outcome);
+    EXPECT_EQ(0600u, modeOf(scene.page));
+    ASSERT_EQ(0, chmod(scene.page.c_str(), 0666));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.source).outcome);
+    EXPECT_EQ(0600u, modeOf(scene.page)) << "written over an older page";
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
+    EXPECT_EQ(0644u, modeOf(scene.dir.File("open.cpp.htm")));
+    umask(umaskBefore);
+}
+
+// A source of many lines, size bytes or a little more.
+std::string LargeSource(size_t size) {
+    std::string chunk;
+    for (int i = 0; chunk.size() < 64 * 1024; ++i) {
+        chunk += "static const char* name" + std::to_string(i) + " = \"<" + std::to_string(i * 7) +
+                 ">\"; /* note */ if (a < b && c > d) return " + std::to_string(i) + ";\n";
+    }
+    std::string source;
+    source.reserve(size + chunk.size());
+    while (source.size() < size) source += chunk;
+    return source;
+}
+
+// Waits until the page being written in folder, under a temporary name or at
+// page itself, has grown past bytes; false when the command ended first.
+bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page, off_t bytes) {
+    while (command.Running()) {
+        std::vector<std::string> candidates = Temporaries(folder);
+        candidates.push_back(page.substr(folder.size() + 1));
+        for (const std::string& name : candidates) {
+            struct stat st = {};
+            if (stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > bytes) return true;
+        }
+        usleep(1000);
+    }
+    return false;
+}
+
+// Stopped part way by SIGTERM, the command removes its temporary file and ends
+// by the signal; killed outright, it leaves the older page all the same.
+TEST(SafePage, InterruptedRunLeavesTheOlderPage) {
+    Scene scene;
+    ASSERT_TRUE(WriteBytes(scene.source, LargeSource(256u << 20)));
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+        ASSERT_TRUE(WriteBytes(scene.page, "older page"));
+        CommandSpec spec;
+        spec.argv = {kCli, "main.cpp"};
+        spec.cwd = scene.dir.path();
+        RunningCommand command(spec);
+        bool partWay = WaitForPartialPage(command, scene.dir.path(), scene.page, 4 << 20);
+        command.Signal(signal);
+        CommandResult r = command.Wait();
+        if (!partWay) {
+            // It finished first: then the new page stands whole.
+            EXPECT_EQ(0, r.status) << r.err;
+            std::string page = ReadBytes(scene.page);
+            EXPECT_EQ(page.size() - 8, page.rfind("</html>\r\n")) << "the page ends with its tail";
+            continue;
+        }
+        EXPECT_EQ(signal, r.signal);
+        EXPECT_EQ("older page", ReadBytes(scene.page));
+        if (signal == SIGTERM) {
+            EXPECT_EQ("", r.err);
+            EXPECT_TRUE(Temporaries(scene.dir.path()).empty());
+        } else {
+            for (const std::string& name : Temporaries(scene.dir.path())) {
+                EXPECT_EQ(0u, name.find("main.cpp.htm.tmp-")) << "a name that says whose it is";
+                unlink(scene.dir.File(name).c_str());
+            }
+        }
+    }
+}
+
+// Two runs on one page, the source replaced between them: one whole page stands
+// afterwards, never a mixture.
+TEST(SafePage, TwoRunsAtOnceLeaveOneWholePage) {
+    Scene scene;
+    std::string big = LargeSource(24u << 20);
+    const std::string small = "int small;\n";
+    ASSERT_TRUE(WriteBytes(scene.source, big));
+    CommandSpec spec;
+    spec.argv = {kCli, "main.cpp"};
+    spec.cwd = scene.dir.path();
+    RunningCommand first(spec);
+    ASSERT_TRUE(WaitForPartialPage(first, scene.dir.path(), scene.page, 1 << 20));
+    ASSERT_TRUE(WriteBytes(scene.dir.File("next"), small));
+    ASSERT_EQ(0, rename(scene.dir.File("next").c_str(), scene.source.c_str()));
+    CommandResult second = RunCommand(spec);
+    CommandResult firstResult = first.Wait();
+    EXPECT_EQ(0, firstResult.status) << firstResult.err;
+    EXPECT_EQ(0, second.status) << second.err;
+    std::string page = ReadBytes(scene.page);
+    EXPECT_TRUE(CheckPage(big, page).empty() || CheckPage(small, page).empty());
+    EXPECT_TRUE(Temporaries(scene.dir.path()).empty());
+}
+
+// Runs body in a child process with a tmpfs of kib KiB mounted at folder, seen
+// by that child and the programs it starts only. Returns what the child wrote
+// to report, or "skip: " and why when no such file system can be mounted here.
+std::string InPrivateTmpfs(const std::string& folder, int kib, const std::function<std::string()>& body) {
+    TempDir channel;
+    std::string report = channel.File("report");
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string out;
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            out = "skip: no private mount namespace here (needs root)";
+        } else if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) != 0) {
+            out = "skip: cannot mount a tmpfs here";
+        } else {
+            out = body();
+        }
+        WriteBytes(report, out);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ReadBytes(report);
+}
+
+// On a full disk the page is refused with the system's reason, the older page
+// stands, and the unfinished one does not keep the disk full.
+TEST(SafePage, FullDisk) {
+    TempDir dir;
+    std::string disk = dir.File("disk");
+    ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+    std::string report = InPrivateTmpfs(disk, 2048, [&] {
+        WriteBytes(disk + "/big.cpp", LargeSource(700 * 1024));
+        WriteBytes(disk + "/big.cpp.htm", "older page");
+        std::string out;
+        ConvertResult result = ConvertFile(disk + "/big.cpp");
+        out += "road: " + std::to_string(static_cast<int>(result.outcome)) + " " + ReasonText(result.error) + "\n";
+        CommandResult r = RunCommand({kCli, "big.cpp"}, disk, {}, 30);
+        out += "command: " + std::to_string(r.status) + " " + r.err;
+        out += "page: " + ReadBytes(disk + "/big.cpp.htm") + "\n";
+        for (const std::string& name : Names(disk)) out += "file: " + name + "\n";
+        return out;
+    });
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ("road: " + std::to_string(static_cast<int>(ConvertOutcome::PageNotWritable)) +
+                  " No space left on device\n"
+                  "command: 1 buildhtml: error writing file: big.cpp.htm: No space left on device\n"
+                  "page: older page\n"
+                  "file: big.cpp\n"
+                  "file: big.cpp.htm\n",
+              report);
+}
+
+}  // namespace
