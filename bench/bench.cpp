@@ -108,29 +108,35 @@ size_t LongestLine(const std::string& path) {
 // What no conversion can beat: reads the source whole, as the conversion loads it,
 // and writes pageSize bytes from memory to a new file at page, through the same
 // size of buffer as the page's. Returns the seconds it took, or -1.
-double Floor(const std::string& source, size_t sourceSize, const std::string& page, size_t pageSize) {
+double Floor(const std::string& source, size_t sourceSize, const std::string& page,
+             size_t pageSize) {
     unlink(page.c_str());
     auto start = std::chrono::steady_clock::now();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return -1;
+    if (in < 0)
+        return -1;
     std::vector<char> bytes(sourceSize);
     size_t got = 0;
     while (got < sourceSize) {
         ssize_t n = read(in, bytes.data() + got, sourceSize - got);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         got += static_cast<size_t>(n);
     }
     close(in);
     int out = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || got < sourceSize) return -1;
+    if (out < 0 || got < sourceSize)
+        return -1;
     static char chunk[64 * 1024];
     std::memset(chunk, 'x', sizeof chunk);
     for (size_t left = pageSize; left > 0;) {
         size_t take = std::min(left, sizeof chunk);
-        if (write(out, chunk, take) != static_cast<ssize_t>(take)) return -1;
+        if (write(out, chunk, take) != static_cast<ssize_t>(take))
+            return -1;
         left -= take;
     }
-    if (close(out) != 0) return -1;
+    if (close(out) != 0)
+        return -1;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     unlink(page.c_str());
     return took.count();
@@ -197,8 +203,10 @@ int Throughput(size_t minMb, int runs) {
     }
     auto rate = [&](double seconds) { return bytes / 1e6 / seconds; };
     Spread f = SpreadOf(floors);
-    std::printf("floor, reading the source and writing the page's size: %.1f ms (median of %d runs, %.1f to %.1f)\n",
-                f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
+    std::printf(
+        "floor, reading the source and writing the page's size: %.1f ms (median of %d runs, %.1f "
+        "to %.1f)\n",
+        f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
     const struct {
         const char* what;
         const std::vector<double>& times;
@@ -207,9 +215,11 @@ int Throughput(size_t minMb, int runs) {
     for (const auto& kind : kinds) {
         Spread t = SpreadOf(kind.times);
         Spread r = SpreadOf(kind.ratios);
-        std::printf("conversion, %s: %.1f ms, %.0f MB/s of source (median; best %.0f, worst %.0f); "
-                    "%.2f x the floor (median; %.2f to %.2f)\n",
-                    kind.what, t.median * 1e3, rate(t.median), rate(t.min), rate(t.max), r.median, r.min, r.max);
+        std::printf(
+            "conversion, %s: %.1f ms, %.0f MB/s of source (median; best %.0f, worst %.0f); "
+            "%.2f x the floor (median; %.2f to %.2f)\n",
+            kind.what, t.median * 1e3, rate(t.median), rate(t.min), rate(t.max), r.median, r.min,
+            r.max);
     }
     double peak = PeakRss();
     std::printf("peak memory: %.1f MiB (source + longest line + %.1f MiB)\n", Mib(peak),

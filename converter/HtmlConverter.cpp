@@ -14,7 +14,8 @@ namespace {
 // character (so never part of a word).
 constexpr bool EntityBytesAreOperators() {
     for (int c = 0; c < 256; ++c) {
-        if (kHtmlEntities.entries[c].IsEntity() && line_tokenizer::kByteClass.of[c] != line_tokenizer::kOperator) {
+        if (kHtmlEntities.entries[c].IsEntity() &&
+            line_tokenizer::kByteClass.of[c] != line_tokenizer::kOperator) {
             return false;
         }
     }
@@ -31,23 +32,33 @@ constexpr size_t kBytesPerReport = 1024 * 1024;
 }  // namespace
 
 CHtmlConverter::CHtmlConverter(CStream* input)
-    : input_(input), writer_(&output_), tokenizer_(&writer_), pageFailed_(false), pageError_(0), stopped_(false) {}
+    : input_(input),
+      writer_(&output_),
+      tokenizer_(&writer_),
+      pageFailed_(false),
+      pageError_(0),
+      stopped_(false) {}
 
 CHtmlConverter::~CHtmlConverter() {
     writer_.Flush();
     output_.Close();
 }
 
-void CHtmlConverter::PageWriteFailed() { Failed(output_.LastError()); }
+void CHtmlConverter::PageWriteFailed() {
+    Failed(output_.LastError());
+}
 
 void CHtmlConverter::Failed(int error) {
-    if (!pageFailed_) pageError_ = error;
+    if (!pageFailed_)
+        pageError_ = error;
     pageFailed_ = true;
 }
 
 void CHtmlConverter::NoteFailures() {
-    if (writer_.Failed()) PageWriteFailed();  // the writer stops at its first failure, so its reason stands
-    if (line_.OutOfMemory()) Failed(ENOMEM);
+    if (writer_.Failed())
+        PageWriteFailed();  // the writer stops at its first failure, so its reason stands
+    if (line_.OutOfMemory())
+        Failed(ENOMEM);
 }
 
 bool CHtmlConverter::InputIsUtf8() {
@@ -112,7 +123,8 @@ void CHtmlConverter::ConvertAll() {
             continue;
         }
         untilReport = kBytesPerReport;
-        if (!progress_) continue;
+        if (!progress_)
+            continue;
         int32_t consumed = input_->Tell();
         if (!progress_(consumed < 0 ? 0 : static_cast<uint64_t>(consumed))) {
             stopped_ = true;

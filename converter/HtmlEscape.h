@@ -30,7 +30,8 @@ constexpr size_t kHtmlEscapeGrowth = 5;
 
 constexpr bool EntitiesFitTheGrowth() {
     for (const HtmlEntity& entity : kHtmlEntities.entries) {
-        if (entity.length > kHtmlEscapeGrowth) return false;
+        if (entity.length > kHtmlEscapeGrowth)
+            return false;
     }
     return true;
 }
@@ -43,7 +44,8 @@ inline char* HtmlEscapeTo(char* out, const char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         const HtmlEntity& entity = kHtmlEntities.entries[static_cast<unsigned char>(bytes[i])];
         if (entity.IsEntity()) {
-            std::memcpy(out, entity.text, kHtmlEscapeGrowth);  // within the room of this byte and those before
+            std::memcpy(out, entity.text,
+                        kHtmlEscapeGrowth);  // within the room of this byte and those before
             out += entity.length;
         } else {
             *out++ = bytes[i];

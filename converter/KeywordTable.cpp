@@ -74,8 +74,9 @@ constexpr KeywordFilter BuildFilter() {
     KeywordFilter filter = {};
     for (int slot = 0; slot < kKeywordCount; ++slot) {
         size_t length = SlotLength(slot);
-        size_t bit = KeywordFilterBit(static_cast<unsigned char>(kKeywordTable[slot][0]),
-                                      static_cast<unsigned char>(kKeywordTable[slot][length - 1]), length);
+        size_t bit =
+            KeywordFilterBit(static_cast<unsigned char>(kKeywordTable[slot][0]),
+                             static_cast<unsigned char>(kKeywordTable[slot][length - 1]), length);
         filter.bits[bit / 64] |= uint64_t(1) << (bit % 64);
     }
     return filter;

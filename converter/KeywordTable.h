@@ -32,9 +32,11 @@ bool IsKeywordTextInIndex(const char* word, size_t length);
 // (case-sensitive). Answers as a scan of the table would, through an index; most
 // words are turned away by the filter inline, without a call.
 inline bool IsKeywordText(const char* word, size_t length) {
-    if (length == 0 || length > kLongestKeyword) return false;
-    size_t bit = KeywordFilterBit(static_cast<unsigned char>(word[0]), static_cast<unsigned char>(word[length - 1]),
-                                  length);
-    if (!(kKeywordFilter.bits[bit / 64] >> (bit % 64) & 1)) return false;
+    if (length == 0 || length > kLongestKeyword)
+        return false;
+    size_t bit = KeywordFilterBit(static_cast<unsigned char>(word[0]),
+                                  static_cast<unsigned char>(word[length - 1]), length);
+    if (!(kKeywordFilter.bits[bit / 64] >> (bit % 64) & 1))
+        return false;
     return IsKeywordTextInIndex(word, length);
 }

@@ -29,7 +29,8 @@ enum ByteClass : unsigned char {
 struct ByteClassTable {
     ByteClass of[256] = {};
     constexpr ByteClassTable() {
-        for (const char* p = kOperatorChars; *p; ++p) of[static_cast<unsigned char>(*p)] = kOperator;
+        for (const char* p = kOperatorChars; *p; ++p)
+            of[static_cast<unsigned char>(*p)] = kOperator;
         of[static_cast<unsigned char>(' ')] = of[static_cast<unsigned char>('\t')] = kSpace;
         of[static_cast<unsigned char>('"')] = kQuote;
         of[static_cast<unsigned char>('\'')] = kApostrophe;
@@ -38,7 +39,9 @@ struct ByteClassTable {
 };
 constexpr ByteClassTable kByteClass;
 
-inline ByteClass ClassOf(char c) { return kByteClass.of[static_cast<unsigned char>(c)]; }
+inline ByteClass ClassOf(char c) {
+    return kByteClass.of[static_cast<unsigned char>(c)];
+}
 
 // The first byte at or after p that is not a word byte (kByteClass), p being in
 // a line. Sixteen bytes are looked at a time, so a long word costs no branch per
@@ -57,7 +60,8 @@ inline const char* WordEnd(const char* p) {
         uint64_t half[2];
         std::memcpy(half, &stop, 16);
         if (half[0] | half[1]) {
-            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                          "the first byte is the lowest");
             return p + (half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8);
         }
     }
@@ -128,7 +132,8 @@ private:
     static bool StartsNumber(const char* p) { return p[0] == '.' && IsDigit(p[1]); }
     // Hands over the plain text gathered before p.
     void PlainUpTo(const char* p) {
-        if (p > plain_) writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
+        if (p > plain_)
+            writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
         plain_ = p;
     }
     // From within a block comment to just after its "*/", or to end when it goes on.
@@ -207,21 +212,24 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
         const char* q = p + 1;
         for (;;) {
             q = WordEnd(q);
-            if (!StartsNumber(q)) break;
+            if (!StartsNumber(q))
+                break;
             ++q;
         }
         pending_ = p;
         pendingLength_ = static_cast<int32_t>(q - p);
         FlushToken();
         p = q;
-        if (ClassOf(*p) == kSpace) p = SpaceEnd(p + 1);  // what most often follows a word
+        if (ClassOf(*p) == kSpace)
+            p = SpaceEnd(p + 1);  // what most often follows a word
     }
     PlainUpTo(end);
 }
 
 template <class Writer>
 inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
-    if (pendingLength_ == 0) return;
+    if (pendingLength_ == 0)
+        return;
     const char* word = pending_;
     size_t length = static_cast<size_t>(pendingLength_);
     pendingLength_ = 0;

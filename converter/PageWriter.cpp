@@ -52,7 +52,8 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
 bool CPageWriter::Flush() {
     // After a failure nothing more goes to the stream, so its reason stays the
     // one the stream tells.
-    if (length_ > 0 && !failed_ && (!sink_ || sink_->Write(buffer_, static_cast<unsigned>(length_)) != length_)) {
+    if (length_ > 0 && !failed_ &&
+        (!sink_ || sink_->Write(buffer_, static_cast<unsigned>(length_)) != length_)) {
         failed_ = true;
     }
     length_ = 0;

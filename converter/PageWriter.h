@@ -24,14 +24,14 @@ struct PieceMarkup {
 };
 
 constexpr PieceMarkup kPieceMarkup[kPieceClassCount] = {
-    {"", 0, "", 0, false},                                      // kPlain
-    {"<span class=keyword>", 20, "</span>", 7, false},          // kKeyword
-    {"<span class=number>", 19, "</span>", 7, false},           // kNumber
-    {"<span class=operator>", 21, "</span>", 7, true},          // kOperator
-    {"<span class=comment>", 20, "</span>", 7, true},           // kLineComment
-    {"<span class=commblock>", 22, "</span>", 7, true},         // kBlockComment
-    {"<span class=string>", 19, "</span>", 7, true},            // kString
-    {"<span class=string>", 19, "</span>", 7, true},            // kCharacter
+    {"", 0, "", 0, false},                               // kPlain
+    {"<span class=keyword>", 20, "</span>", 7, false},   // kKeyword
+    {"<span class=number>", 19, "</span>", 7, false},    // kNumber
+    {"<span class=operator>", 21, "</span>", 7, true},   // kOperator
+    {"<span class=comment>", 20, "</span>", 7, true},    // kLineComment
+    {"<span class=commblock>", 22, "</span>", 7, true},  // kBlockComment
+    {"<span class=string>", 19, "</span>", 7, true},     // kString
+    {"<span class=string>", 19, "</span>", 7, true},     // kCharacter
 };
 
 // The most bytes a class's two literals take together.
@@ -42,11 +42,13 @@ constexpr bool MarkupLengthsAreRight() {
         size_t open = 0, close = 0;
         while (m.open[open] != '\0') ++open;
         while (m.close[close] != '\0') ++close;
-        if (open != m.openLength || close != m.closeLength || open + close > kLongestLiterals) return false;
+        if (open != m.openLength || close != m.closeLength || open + close > kLongestLiterals)
+            return false;
     }
     return true;
 }
-static_assert(MarkupLengthsAreRight(), "each literal's length is its own, and the two fit kLongestLiterals");
+static_assert(MarkupLengthsAreRight(),
+              "each literal's length is its own, and the two fit kLongestLiterals");
 
 // Source bytes handed to Piece, Text and TextUntil are followed by kSourceSlack
 // readable bytes, as a line given to the tokenizer is.
@@ -142,7 +144,8 @@ private:
     }
     // Makes room for n bytes (at most kCapacity), flushing when there is too little.
     char* Room(size_t n) {
-        if (kCapacity - length_ < n) Flush();
+        if (kCapacity - length_ < n)
+            Flush();
         return buffer_ + length_;
     }
     void PieceAnyLength(const PieceMarkup& m, const char* bytes, size_t length);
@@ -182,8 +185,10 @@ const char* CPageWriter::TextUntil(const char* p, const char* end) {
         }
         length_ += at;
         p += at;
-        if (at == kStep) continue;
-        if (((*p == Stops) || ...)) return p;
+        if (at == kStep)
+            continue;
+        if (((*p == Stops) || ...))
+            return p;
         length_ = static_cast<size_t>(EscapeByte(buffer_ + length_, *p) - buffer_);
         ++p;
     }

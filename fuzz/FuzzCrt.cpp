@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t n;
         while ((n = crt_fread(buffer.data(), 1, chunk, f)) > 0) {
             back.append(buffer.data(), n);
-            if (n < chunk && !crt_feof(f)) Fail("a short read left the end unset");
+            if (n < chunk && !crt_feof(f))
+                Fail("a short read left the end unset");
         }
     } else {
         while (crt_fgets(buffer.data(), static_cast<int>(buffer.size()), f)) back += buffer.data();

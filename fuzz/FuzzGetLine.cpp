@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     CMemoryStream again;
     again.Open(nullptr, OPEN_WRITE, nullptr);
-    if (length > 0 && (again.Write(data, length) != length || again.Seek(0, 0) != 0)) Fail("cannot fill the stream");
-    std::vector<std::string> want = SourceLines(std::string(reinterpret_cast<const char*>(data), length));
+    if (length > 0 && (again.Write(data, length) != length || again.Seek(0, 0) != 0))
+        Fail("cannot fill the stream");
+    std::vector<std::string> want =
+        SourceLines(std::string(reinterpret_cast<const char*>(data), length));
     CLineBuffer lines(n);
     size_t count = 0;
     while (lines.ReadLine(&again)) {
@@ -82,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         }
         ++count;
     }
-    if (count != want.size() || lines.OutOfMemory()) Fail("the line buffer gave fewer lines than the data has");
+    if (count != want.size() || lines.OutOfMemory())
+        Fail("the line buffer gave fewer lines than the data has");
     return 0;
 }

@@ -17,18 +17,21 @@ namespace {
 // the frame's document d, joining its parts with "|") makes of it, each part
 // URI-encoded, + "|END".
 std::string Harness(const std::string& page, const std::string& report) {
-    return "<!doctype html>\n<html><body><pre id=\"out\"></pre>\n<iframe id=\"page\" src=\"" + page +
+    return "<!doctype html>\n<html><body><pre id=\"out\"></pre>\n<iframe id=\"page\" src=\"" +
+           page +
            "\"></iframe>\n<script>\ndocument.getElementById('page').onload = function () {\n"
            "  var d = this.contentDocument;\n"
-           "  document.getElementById('out').textContent = 'RESULT|' + " + report + " + '|END';\n"
+           "  document.getElementById('out').textContent = 'RESULT|' + " +
+           report +
+           " + '|END';\n"
            "};\n</script></body></html>\n";
 }
 
 // Converts tests/data/<fixture> in dir, loads its page in headless Chromium with
 // the report of Harness, and returns the report's parts, decoded. Empty, with a
 // failure noted, when the browser gave no report.
-std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& chromium, const std::string& fixture,
-                                       const std::string& report) {
+std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& chromium,
+                                       const std::string& fixture, const std::string& report) {
     std::string source = ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/" + fixture);
     EXPECT_FALSE(source.empty());
     EXPECT_TRUE(WriteBytes(dir.File(fixture), source));
@@ -42,8 +45,10 @@ std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& ch
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         size_t bar = result.find('|', start);
-        parts.push_back(PercentDecode(result.substr(start, bar == std::string::npos ? bar : bar - start)));
-        if (bar == std::string::npos) break;
+        parts.push_back(
+            PercentDecode(result.substr(start, bar == std::string::npos ? bar : bar - start)));
+        if (bar == std::string::npos)
+            break;
         start = bar + 1;
     }
     return parts;
@@ -55,10 +60,11 @@ TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }
     TempDir dir;
-    std::vector<std::string> report = BrowserReport(
-        dir, chromium, "browser.cpp",
-        "encodeURIComponent(d.querySelector('pre').innerText) + '|' + d.querySelectorAll('script').length + '|' + "
-        "encodeURIComponent(d.title)");
+    std::vector<std::string> report =
+        BrowserReport(dir, chromium, "browser.cpp",
+                      "encodeURIComponent(d.querySelector('pre').innerText) + '|' + "
+                      "d.querySelectorAll('script').length + '|' + "
+                      "encodeURIComponent(d.title)");
     ASSERT_EQ(3u, report.size());
     EXPECT_EQ(ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/browser.cpp"), report[0]);
     EXPECT_EQ("0", report[1]) << "the page holds a script element";
@@ -75,7 +81,8 @@ TEST(Browser, OpenLiteralColoursOnlyItsOwnLine) {
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }
     TempDir dir;
-    std::vector<std::string> lines = BrowserReport(dir, chromium, "open_literal.cpp", R"((function () {
+    std::vector<std::string> lines =
+        BrowserReport(dir, chromium, "open_literal.cpp", R"((function () {
   var pre = d.querySelector('pre');
   var lines = [[]];
   var walker = d.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
@@ -95,7 +102,8 @@ TEST(Browser, OpenLiteralColoursOnlyItsOwnLine) {
         "keyword:#define -: GREETING  string:\"hello, \\",
         "-:world string:\"",
         "keyword:int -: big  operator:= -:  number:0x1 string:'0000;",
-        "keyword:int -: flags  operator:= -:  operator:( number:1 -:  operator:<< -:  number:2 operator:)/* "
+        "keyword:int -: flags  operator:= -:  operator:( number:1 -:  operator:<< -:  number:2 "
+        "operator:)/* "
         "-: Don string:'t sort the names. */;",
         "keyword:char operator:* -: path  operator:= -:  string:\"C:\\",
         "keyword:int -: after  operator:= -:  number:1 operator:;",

@@ -77,12 +77,14 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
         bytes += std::string(i % 97, 'x');
         bytes += std::string(1 + i % 3, '\n');
-        if (i % 50 == 0) bytes += std::string(70000, '\n');
+        if (i % 50 == 0)
+            bytes += std::string(70000, '\n');
     }
     bytes += '\n';
     std::string stored;
     for (char c : bytes) {
-        if (c == '\n') stored += '\r';
+        if (c == '\n')
+            stored += '\r';
         stored += c;
     }
     TempDir dir;
@@ -217,18 +219,10 @@ struct CrEndCase {
 // a short read ends the file, a read that delivered all it was asked for does not.
 TEST(CrtFile, TextReadsEndingInCrSetTheEndOnlyWhenShort) {
     const CrEndCase cases[] = {
-        {"a\r", 1, "a", false},
-        {"a\r", 2, "a\r", false},
-        {"a\r", 3, "a\r", true},
-        {"ab\r", 10, "ab\r", true},
-        {"\r", 1, "\r", false},
-        {"\r", 2, "\r", true},
-        {"a\r\r", 5, "a\r\r", true},
-        {"a\r\n", 2, "a\n", false},
-        {"a\r\n", 3, "a\n", true},
-        {"a\r\n\r", 3, "a\n\r", false},
-        {"a\r\n\r", 4, "a\n\r", true},
-        {"a\rb", 2, "a\r", false},
+        {"a\r", 1, "a", false},         {"a\r", 2, "a\r", false},      {"a\r", 3, "a\r", true},
+        {"ab\r", 10, "ab\r", true},     {"\r", 1, "\r", false},        {"\r", 2, "\r", true},
+        {"a\r\r", 5, "a\r\r", true},    {"a\r\n", 2, "a\n", false},    {"a\r\n", 3, "a\n", true},
+        {"a\r\n\r", 3, "a\n\r", false}, {"a\r\n\r", 4, "a\n\r", true}, {"a\rb", 2, "a\r", false},
     };
     TempDir dir;
     std::string path = dir.File("cr.txt");

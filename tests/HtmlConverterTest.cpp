@@ -28,10 +28,12 @@ TEST(ConvertAll, BlockCommentsSpanLinesLiteralsDoNot) {
 TEST(ConvertAll, LongLinesStayWhole) {
     const std::string head(1000, 'a');
     const std::string tail(1944, 'z');
-    const std::string line = head + " \"" + std::string(25, 's') + "<>" + std::string(25, 't') + "\" " + tail;
+    const std::string line =
+        head + " \"" + std::string(25, 's') + "<>" + std::string(25, 't') + "\" " + tail;
     ASSERT_EQ(3000u, line.size());
     EXPECT_EQ("x\r\n" + head + " <span class=string>\"" + std::string(25, 's') + "&lt;&gt;" +
-                  std::string(25, 't') + "\"</span> " + tail + "\r\n<span class=keyword>int</span>\r\n",
+                  std::string(25, 't') + "\"</span> " + tail +
+                  "\r\n<span class=keyword>int</span>\r\n",
               PageBody(PageOf("x\n" + line + "\r\nint")));
 
     const std::string utf8 = "// " + std::string(1019, 'a') + "\xc3\xa9";
@@ -41,8 +43,8 @@ TEST(ConvertAll, LongLinesStayWhole) {
 
     std::string huge(3 * 1024 * 1024, 'h');
     huge[2 * 1024 * 1024] = '\'';
-    EXPECT_EQ(huge.substr(0, 2 * 1024 * 1024) + "<span class=string>" + huge.substr(2 * 1024 * 1024) +
-                  "</span>\r\n",
+    EXPECT_EQ(huge.substr(0, 2 * 1024 * 1024) + "<span class=string>" +
+                  huge.substr(2 * 1024 * 1024) + "</span>\r\n",
               PageBody(PageOf(huge)));
 }
 

@@ -1,10 +1,9 @@
-#include "LineBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "LineBuffer.h"
 #include "MemC.h"
 #include "PageCheck.h"
 
@@ -52,8 +51,8 @@ TEST(LineBuffer, PiecesJoinIntoWholeLines) {
                 std::vector<std::string> want = SourceLines(bytes);
                 std::vector<std::string> got = LinesRead(bytes, capacity);
                 if (got != want) {
-                    ADD_FAILURE() << "\"" << Visible(bytes) << "\" from " << capacity << " bytes: " << got.size()
-                                  << " lines, not " << want.size();
+                    ADD_FAILURE() << "\"" << Visible(bytes) << "\" from " << capacity
+                                  << " bytes: " << got.size() << " lines, not " << want.size();
                     return;
                 }
             }

@@ -1,23 +1,30 @@
-#include "LineTokenizer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "LineTokenizer.h"
 #include "PageHelpers.h"
 
 namespace {
 
 const char* NameOf(PieceClass c) {
     switch (c) {
-        case PieceClass::kPlain: return "plain";
-        case PieceClass::kKeyword: return "keyword";
-        case PieceClass::kNumber: return "number";
-        case PieceClass::kOperator: return "operator";
-        case PieceClass::kLineComment: return "comment";
-        case PieceClass::kBlockComment: return "commblock";
-        case PieceClass::kString: return "string";
-        case PieceClass::kCharacter: return "character";
+        case PieceClass::kPlain:
+            return "plain";
+        case PieceClass::kKeyword:
+            return "keyword";
+        case PieceClass::kNumber:
+            return "number";
+        case PieceClass::kOperator:
+            return "operator";
+        case PieceClass::kLineComment:
+            return "comment";
+        case PieceClass::kBlockComment:
+            return "commblock";
+        case PieceClass::kString:
+            return "string";
+        case PieceClass::kCharacter:
+            return "character";
     }
     return "?";
 }
@@ -51,7 +58,8 @@ public:
         return p;
     }
     void EndLine() {
-        if (open_) out_ += "...]";
+        if (open_)
+            out_ += "...]";
         open_ = false;
         out_ += " |";
     }
@@ -59,7 +67,8 @@ public:
 
 private:
     void Start(PieceClass c, const char* bracket) {
-        if (!out_.empty()) out_ += ' ';
+        if (!out_.empty())
+            out_ += ' ';
         out_ += NameOf(c);
         out_ += bracket;
     }
@@ -74,10 +83,12 @@ std::string Pieces(const std::string& text) {
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
         recorder.EndLine();
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     std::string out = recorder.Text();
@@ -96,17 +107,21 @@ TEST(LineTokenizer, Pieces) {
     const Case cases[] = {
         {"int x;", "keyword[int] plain[ x] operator[;]"},
         {"  a b\tc  ", "plain[  a b\tc  ]"},
-        {"#include <stdio.h>", "keyword[#include] plain[ ] operator[<] plain[stdio] operator[.] plain[h] operator[>]"},
-        {"x = .5 + 1.5e+10", "plain[x ] operator[=] plain[ ] number[.5] plain[ ] operator[+] plain[ ] number[1.5e] "
-                             "operator[+] number[10]"},
+        {"#include <stdio.h>",
+         "keyword[#include] plain[ ] operator[<] plain[stdio] operator[.] plain[h] operator[>]"},
+        {"x = .5 + 1.5e+10",
+         "plain[x ] operator[=] plain[ ] number[.5] plain[ ] operator[+] plain[ ] number[1.5e] "
+         "operator[+] number[10]"},
         {"a.5 1. 9lives", "plain[a.5 ] number[1] operator[.] plain[ ] number[9lives]"},
         {"y = // note */", "plain[y ] operator[=] plain[ ] comment[// note */]"},
         {"y=//note", "plain[y] operator[=//] plain[note]"},
-        {"s = \"a\\\"b\" 'c'", "plain[s ] operator[=] plain[ ] string[\"a\\\"b\"] plain[ ] character['c']"},
+        {"s = \"a\\\"b\" 'c'",
+         "plain[s ] operator[=] plain[ ] string[\"a\\\"b\"] plain[ ] character['c']"},
         {"\"open", "string[\"open]"},
         {"'\\", "character['\\]"},
         {"/* a */ b /* c", "commblock[/* a */] plain[ b ] commblock[/* c...]"},
-        {"/* a\nb */ int\nint", "commblock[/* a...] | commblock[...b */] plain[ ] keyword[int] | keyword[int]"},
+        {"/* a\nb */ int\nint",
+         "commblock[/* a...] | commblock[...b */] plain[ ] keyword[int] | keyword[int]"},
         {"/*\n\n*/", "commblock[/*...] | commblock[......] | commblock[...*/]"},
         {"/*/\n/ x *\n/", "commblock[/*/...] | commblock[.../ x *...] | commblock[.../...]"},
         {"\"a\nb\"", "string[\"a] | plain[b] string[\"]"},
@@ -133,10 +148,14 @@ TEST(LineTokenizer, Markup) {
          "<span class=operator>.</span>h<span class=operator>&gt;</span>"},
         {"# include", "# include"},
         {"For INT int8 wchar_t include", "For INT int8 wchar_t include"},
-        {"__int8 once defined", "<span class=keyword>__int8</span> <span class=keyword>once</span> "
-                                "<span class=keyword>defined</span>"},
-        {"1.5e+10", "<span class=number>1.5e</span><span class=operator>+</span><span class=number>10</span>"},
-        {"x = .5;", "x <span class=operator>=</span> <span class=number>.5</span><span class=operator>;</span>"},
+        {"__int8 once defined",
+         "<span class=keyword>__int8</span> <span class=keyword>once</span> "
+         "<span class=keyword>defined</span>"},
+        {"1.5e+10",
+         "<span class=number>1.5e</span><span class=operator>+</span><span class=number>10</span>"},
+        {"x = .5;",
+         "x <span class=operator>=</span> <span class=number>.5</span><span "
+         "class=operator>;</span>"},
         {"a.5", "a.5"},
         {"x.y", "x<span class=operator>.</span>y"},
         {"1.", "<span class=number>1</span><span class=operator>.</span>"},
@@ -148,29 +167,38 @@ TEST(LineTokenizer, Markup) {
         {"y=//note", "y<span class=operator>=//</span>note"},
         {"// a <b> & c", "<span class=comment>// a &lt;b&gt; &amp; c</span>"},
         {"s = \"a\\\"b\";",
-         "s <span class=operator>=</span> <span class=string>\"a\\\"b\"</span><span class=operator>;</span>"},
+         "s <span class=operator>=</span> <span class=string>\"a\\\"b\"</span><span "
+         "class=operator>;</span>"},
         {"c = '\\\\';",
-         "c <span class=operator>=</span> <span class=string>'\\\\'</span><span class=operator>;</span>"},
+         "c <span class=operator>=</span> <span class=string>'\\\\'</span><span "
+         "class=operator>;</span>"},
         {"\"a\\\\\" b", "<span class=string>\"a\\\\\"</span> b"},
-        {"'<' \"</pre>\"", "<span class=string>'&lt;'</span> <span class=string>\"&lt;/pre&gt;\"</span>"},
+        {"'<' \"</pre>\"",
+         "<span class=string>'&lt;'</span> <span class=string>\"&lt;/pre&gt;\"</span>"},
         {"\"a b\"", "<span class=string>\"a b\"</span>"},
         // Literals still open at the end of the line: closed there, no quote added.
         {"\"open", "<span class=string>\"open</span>"},
-        {"s = \"continued \\", "s <span class=operator>=</span> <span class=string>\"continued \\</span>"},
+        {"s = \"continued \\",
+         "s <span class=operator>=</span> <span class=string>\"continued \\</span>"},
         {"int big = 0x1'0000;",
-         "<span class=keyword>int</span> big <span class=operator>=</span> <span class=number>0x1</span>"
+         "<span class=keyword>int</span> big <span class=operator>=</span> <span "
+         "class=number>0x1</span>"
          "<span class=string>'0000;</span>"},
         {"(1 << 2)/* Don't sort. */",
-         "<span class=operator>(</span><span class=number>1</span> <span class=operator>&lt;&lt;</span> "
-         "<span class=number>2</span><span class=operator>)/*</span> Don<span class=string>'t sort. */</span>"},
+         "<span class=operator>(</span><span class=number>1</span> <span "
+         "class=operator>&lt;&lt;</span> "
+         "<span class=number>2</span><span class=operator>)/*</span> Don<span class=string>'t "
+         "sort. */</span>"},
         // A block comment's span runs on; the next line goes on inside it.
         {"/*/", "<span class=commblock>/*/"},
-        {"/* a\nb */ int", "<span class=commblock>/* a\nb */</span> <span class=keyword>int</span>"},
+        {"/* a\nb */ int",
+         "<span class=commblock>/* a\nb */</span> <span class=keyword>int</span>"},
         {"/* <tag> */x", "<span class=commblock>/* &lt;tag&gt; */</span>x"},
         {"*/", "<span class=operator>*/</span>"},
         {"\"open\nint", "<span class=string>\"open</span>\n<span class=keyword>int</span>"},
         {"if(a<b&&c>d)",
-         "<span class=keyword>if</span><span class=operator>(</span>a<span class=operator>&lt;</span>b"
+         "<span class=keyword>if</span><span class=operator>(</span>a<span "
+         "class=operator>&lt;</span>b"
          "<span class=operator>&amp;&amp;</span>c<span class=operator>&gt;</span>d"
          "<span class=operator>)</span>"},
         {"return x", "<span class=keyword>return</span> x"},
@@ -183,8 +211,8 @@ TEST(LineTokenizer, Markup) {
         {aLongWord + " int", aLongWord + " <span class=keyword>int</span>"},
         {"1" + aLongWord, "<span class=number>1" + aLongWord + "</span>"},
         {beforeBoundary + " \"" + acrossBoundary + "\" " + aLongWord,
-         beforeBoundary + " <span class=string>\"" + std::string(60, 'b') + " &amp; " + std::string(60, 'c') +
-             "\"</span> " + aLongWord},
+         beforeBoundary + " <span class=string>\"" + std::string(60, 'b') + " &amp; " +
+             std::string(60, 'c') + "\"</span> " + aLongWord},
         {cutAt1023, "<span class=comment>" + cutAt1023 + "</span>"},
     };
     for (const Case& c : cases) {

@@ -71,7 +71,8 @@ std::string Shown(const std::string& markup, std::string* problem) {
             return out;
         } else {
             if (c == '\n' && !openSpan.empty() && openSpan != "commblock") {
-                *problem = "a " + openSpan + " span open at the end of line " + std::to_string(line);
+                *problem =
+                    "a " + openSpan + " span open at the end of line " + std::to_string(line);
                 return out;
             }
             line += c == '\n';
@@ -90,7 +91,8 @@ std::vector<std::string> SourceLines(const std::string& source) {
         size_t lf = source.find('\n', start);
         size_t end = lf == std::string::npos ? source.size() : lf;
         size_t content = end;
-        if (lf != std::string::npos && content > start && source[content - 1] == '\r') --content;
+        if (lf != std::string::npos && content > start && source[content - 1] == '\r')
+            --content;
         std::string line = source.substr(start, content - start);
         lines.push_back(line.substr(0, line.find('\0')));
         start = lf == std::string::npos ? source.size() : lf + 1;
@@ -120,13 +122,16 @@ bool IsUtf8Text(const std::string& bytes) {
         } else {
             return false;
         }
-        if (i + length > bytes.size()) return false;
+        if (i + length > bytes.size())
+            return false;
         for (size_t k = 1; k < length; ++k) {
             unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
+            if ((next & 0xC0) != 0x80)
+                return false;
             code = code << 6 | (next & 0x3F);
         }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
         i += length;
     }
     return nonAscii;
@@ -157,9 +162,10 @@ std::string CheckPage(const std::string& source, const std::string& page) {
     if (shown != expected) {
         size_t at = 0;
         size_t line = 1;
-        while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) line += shown[at++] == '\n';
-        return "the page shows other text than the source from byte " + std::to_string(at) + ", on line " +
-               std::to_string(line);
+        while (at < shown.size() && at < expected.size() && shown[at] == expected[at])
+            line += shown[at++] == '\n';
+        return "the page shows other text than the source from byte " + std::to_string(at) +
+               ", on line " + std::to_string(line);
     }
     return "";
 }

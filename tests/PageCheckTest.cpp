@@ -1,9 +1,8 @@
-#include "PageCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "PageCheck.h"
 #include "PageText.h"
 
 namespace {
@@ -12,12 +11,14 @@ namespace {
 // declaring charset, all line ends stored as CR LF.
 std::string PageAround(const std::string& body, bool utf8 = false) {
     std::string text;
-    for (int i = 0; i < kPageHeadLines; ++i) text += i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i];
+    for (int i = 0; i < kPageHeadLines; ++i)
+        text += i == kPageCharsetLine && utf8 ? kPageCharsetUtf8 : kPageHead[i];
     text += body;
     for (const char* line : kPageTail) text += line;
     std::string page;
     for (char c : text) {
-        if (c == '\n') page += '\r';
+        if (c == '\n')
+            page += '\r';
         page += c;
     }
     return page;
@@ -33,12 +34,16 @@ TEST(PageCheck, FindsWhatIsWrongWithAPage) {
         std::string page;
         std::string problem;  // "" when the page is sound
     } cases[] = {
-        {"sound", "int x; // <\n", PageAround("<span class=keyword>int</span> x<span class=operator>;</span> "
-                                              "<span class=comment>// &lt;</span>\n"), ""},
-        {"block comment open over lines", "/* a\nb", PageAround("<span class=commblock>/* a\nb\n"), ""},
+        {"sound", "int x; // <\n",
+         PageAround("<span class=keyword>int</span> x<span class=operator>;</span> "
+                    "<span class=comment>// &lt;</span>\n"),
+         ""},
+        {"block comment open over lines", "/* a\nb", PageAround("<span class=commblock>/* a\nb\n"),
+         ""},
         {"literal open past its line", "\"a\nb\n", PageAround("<span class=string>\"a\nb\n"),
          "a string span open at the end of line 1"},
-        {"long line split", longLine, PageAround(longLine.substr(0, 1023) + "\n" + longLine.substr(1023) + "\n"),
+        {"long line split", longLine,
+         PageAround(longLine.substr(0, 1023) + "\n" + longLine.substr(1023) + "\n"),
          "the page shows other text than the source from byte 1023, on line 1"},
         {"NUL cut ignored", std::string("a\0b", 3), PageAround(std::string("a\0b\n", 4)),
          "the page shows other text than the source from byte 1, on line 1"},
@@ -48,8 +53,10 @@ TEST(PageCheck, FindsWhatIsWrongWithAPage) {
          "the page shows other text than the source from byte 2, on line 1"},
         {"surrogate taken for UTF-8", "\xed\xa0\x80\n", PageAround("\xed\xa0\x80\n", true),
          "the page does not start with its head"},
-        {"UTF-8 not declared", "\xc3\xa9\n", PageAround("\xc3\xa9\n"), "the page does not start with its head"},
-        {"nested spans", "x", PageAround("<span class=string><span class=keyword>x</span></span>\n"),
+        {"UTF-8 not declared", "\xc3\xa9\n", PageAround("\xc3\xa9\n"),
+         "the page does not start with its head"},
+        {"nested spans", "x",
+         PageAround("<span class=string><span class=keyword>x</span></span>\n"),
          "a span inside a span, on line 1"},
         {"unescaped <", "<", PageAround("<\n"), "a tag that does not end"},
     };
@@ -61,8 +68,9 @@ TEST(PageCheck, FindsWhatIsWrongWithAPage) {
 
 TEST(PageCheck, ReadsUtf8Strictly) {
     EXPECT_TRUE(IsUtf8Text("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf"));
-    for (const char* bad : {"plain ASCII", "\xa9", "\xc0\xaf", "\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80",
-                            "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xe2\x82", "\xc3\x28"}) {
+    for (const char* bad :
+         {"plain ASCII", "\xa9", "\xc0\xaf", "\xc1\xbf", "\xe0\x9f\xbf", "\xed\xa0\x80",
+          "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80", "\xe2\x82", "\xc3\x28"}) {
         EXPECT_FALSE(IsUtf8Text(bad)) << bad;
     }
 }

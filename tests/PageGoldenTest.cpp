@@ -44,16 +44,24 @@ TEST(GoldenPage, LineEndsOfEitherKindGiveOnePage) {
     EXPECT_TRUE(lf == crlf) << "the LF and CR LF twins give different pages";
 }
 
-TEST(GoldenPage, BlockCommentOverLines) { ExpectGolden("block_comment.c"); }
+TEST(GoldenPage, BlockCommentOverLines) {
+    ExpectGolden("block_comment.c");
+}
 
 // Each literal left open closes its span at its line's end.
-TEST(GoldenPage, OpenLiterals) { ExpectGolden("open_literal.cpp"); }
+TEST(GoldenPage, OpenLiterals) {
+    ExpectGolden("open_literal.cpp");
+}
 
 // An empty source: the head, then the tail, declared ISO-8859-1.
-TEST(GoldenPage, EmptySource) { ExpectGolden("empty.cpp"); }
+TEST(GoldenPage, EmptySource) {
+    ExpectGolden("empty.cpp");
+}
 
 // A 1500-byte line is one page line.
-TEST(GoldenPage, LongLineWhole) { ExpectGolden("long_line.cpp"); }
+TEST(GoldenPage, LongLineWhole) {
+    ExpectGolden("long_line.cpp");
+}
 
 TEST(GoldenPage, CharacterSets) {
     ExpectGolden("utf8.cpp");

@@ -35,9 +35,11 @@ std::string Markup(const std::string& lines) {
         size_t start = 0;
         for (;;) {
             size_t end = lines.find('\n', start);
-            std::string line = lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string line =
+                lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
             tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
-            if (end == std::string::npos) break;
+            if (end == std::string::npos)
+                break;
             writer.Raw("\n", 1);
             start = end + 1;
         }
@@ -49,4 +51,6 @@ std::string Markup(const std::string& lines) {
     return out;
 }
 
-std::string WithSlack(const std::string& bytes) { return bytes + std::string(kSourceSlack, '\0'); }
+std::string WithSlack(const std::string& bytes) {
+    return bytes + std::string(kSourceSlack, '\0');
+}

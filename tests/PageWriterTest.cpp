@@ -1,5 +1,3 @@
-#include "PageWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include "FileStream.h"
 #include "MemC.h"
 #include "PageHelpers.h"
+#include "PageWriter.h"
 
 namespace {
 
@@ -66,7 +65,8 @@ TEST_F(PageWriterTest, EachClassHasItsLiterals) {
     writer.Open(PieceClass::kString);
     writer.Text(WithSlack("\"<&>").c_str(), 4);
     writer.Continue(PieceClass::kBlockComment);
-    EXPECT_EQ("<span class=operator>&lt;&amp;&gt;</span><span class=string>\"&lt;&amp;&gt;", Written());
+    EXPECT_EQ("<span class=operator>&lt;&amp;&gt;</span><span class=string>\"&lt;&amp;&gt;",
+              Written());
 }
 
 // TextUntil writes up to the first stop, escaping on the way, wherever the stop
@@ -77,10 +77,13 @@ TEST_F(PageWriterTest, TextUntilStopsAtTheFirstStop) {
         for (size_t entity = 0; entity <= length; ++entity) {
             for (size_t stop = 0; stop <= length; ++stop) {
                 std::string text(length, 'x');
-                if (entity < length) text[entity] = "&<>"[entity % 3];
-                if (stop < length) text[stop] = stop % 2 ? '"' : '\\';
+                if (entity < length)
+                    text[entity] = "&<>"[entity % 3];
+                if (stop < length)
+                    text[stop] = stop % 2 ? '"' : '\\';
                 size_t first = text.find_first_of("\"\\");
-                if (first == std::string::npos) first = length;
+                if (first == std::string::npos)
+                    first = length;
                 std::string slack;
                 while (slack.size() < kSourceSlack) slack += "<\"&\\";
                 text += slack;
@@ -96,7 +99,8 @@ TEST_F(PageWriterTest, TextUntilStopsAtTheFirstStop) {
 // Pieces and bodies far larger than the writer's buffer come out whole.
 TEST_F(PageWriterTest, LongPiecesAndBodies) {
     std::string body;
-    for (size_t i = 0; body.size() < 300 * 1024; ++i) body += i % 7 ? std::string(i % 50, 'b') : "<&>";
+    for (size_t i = 0; body.size() < 300 * 1024; ++i)
+        body += i % 7 ? std::string(i % 50, 'b') : "<&>";
     std::string word(200 * 1024, 'w');
     const std::string bodyInLine = WithSlack(body);
     const std::string wordInLine = WithSlack(word);
@@ -107,8 +111,9 @@ TEST_F(PageWriterTest, LongPiecesAndBodies) {
     writer.TextUntil<>(bodyInLine.data(), bodyInLine.data() + body.size());
     writer.Text(bodyInLine.data(), body.size());
     writer.Close(PieceClass::kLineComment);
-    EXPECT_TRUE(Written() == "head\n<span class=number>" + word + "</span><span class=operator>" + Escaped(body) +
-                                 "</span><span class=comment>" + Escaped(body) + Escaped(body) + "</span>");
+    EXPECT_TRUE(Written() == "head\n<span class=number>" + word + "</span><span class=operator>" +
+                                 Escaped(body) + "</span><span class=comment>" + Escaped(body) +
+                                 Escaped(body) + "</span>");
 }
 
 // A stream that takes fewer bytes than it is given fails the writer for good.

@@ -349,7 +349,8 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
             } else {
                 // The file ends in a CR. Only the look past it met the end when the
                 // read is whole; a short read has reached the end and says so.
-                if (j == total && !ferror_unlocked(f->fp)) clearerr_unlocked(f->fp);
+                if (j == total && !ferror_unlocked(f->fp))
+                    clearerr_unlocked(f->fp);
                 produced = j;
                 break;
             }
@@ -411,7 +412,8 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
             const char* from = p + done;
             for (size_t i = 0, stored = 0; i < taken; ++i) {
                 stored += from[i] == '\n' ? 2 : 1;
-                if (stored > put) break;
+                if (stored > put)
+                    break;
                 ++done;
             }
             break;
