@@ -80,16 +80,9 @@ private:
 std::string Pieces(const std::string& text) {
     PieceRecorder recorder;
     CLineTokenizer<PieceRecorder> tokenizer(&recorder);
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('\n', start);
-        std::string line =
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    for (const std::string& line : CutAtLineFeeds(text)) {
         tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
         recorder.EndLine();
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
     }
     std::string out = recorder.Text();
     return out.substr(0, out.size() - 2);  // without the last " |"

@@ -32,16 +32,12 @@ std::string Markup(const std::string& lines) {
     {
         CPageWriter writer(&page);
         CLineTokenizer<CPageWriter> tokenizer(&writer);
-        size_t start = 0;
-        for (;;) {
-            size_t end = lines.find('\n', start);
-            std::string line =
-                lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        bool first = true;
+        for (const std::string& line : CutAtLineFeeds(lines)) {
+            if (!first)
+                writer.Raw("\n", 1);
+            first = false;
             tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
-            if (end == std::string::npos)
-                break;
-            writer.Raw("\n", 1);
-            start = end + 1;
         }
         writer.Flush();
     }
@@ -53,4 +49,14 @@ std::string Markup(const std::string& lines) {
 
 std::string WithSlack(const std::string& bytes) {
     return bytes + std::string(kSourceSlack, '\0');
+}
+
+std::vector<std::string> CutAtLineFeeds(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
 }

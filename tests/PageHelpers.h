@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The page written for a source holding these bytes, through the conversion road.
 std::string PageOf(const std::string& sourceBytes);
@@ -12,6 +13,9 @@ std::string PageBody(const std::string& page);
 // tokenizer (so a block comment carries over), and their markup is joined with
 // "\n" as the page has it, before its line ends are stored as CR LF.
 std::string Markup(const std::string& lines);
+// The text cut at each "\n" into lines, without the "\n"s: "a\nb" gives "a" and
+// "b", "" one empty line.
+std::vector<std::string> CutAtLineFeeds(const std::string& text);
 // The bytes followed by the slack of NULs a line given to the tokenizer, and
 // source bytes given to the page writer, must have (kSourceSlack).
 std::string WithSlack(const std::string& bytes);
