@@ -51,6 +51,75 @@ bool FlushStored(CRT_FILE* f) {
     return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
 }
 
+// Text-mode writes of a gathering file: the bytes are stored as they will stand
+// on disk and go on a full chunk at a time, a CR LF split between two chunks if
+// need be, so that every write to the file is of one whole chunk. Returns the
+// caller's bytes taken.
+size_t GatherText(CRT_FILE* f, const char* p, size_t total) {
+    size_t done = 0;
+    while (done < total) {
+        if (f->storedLength == kTextChunk && !FlushStored(f)) {
+            break;
+        }
+        size_t run = std::min(total - done, kTextChunk - f->storedLength);
+        const void* lf = std::memchr(p + done, '\n', run);
+        size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : run;
+        std::memcpy(f->stored + f->storedLength, p + done, plain);
+        f->storedLength += plain;
+        done += plain;
+        if (lf) {
+            f->stored[f->storedLength++] = '\r';
+            if (f->storedLength == kTextChunk && !FlushStored(f)) {
+                break;  // the line feed counts only with both bytes of its CR LF
+            }
+            f->stored[f->storedLength++] = '\n';
+            ++done;
+        }
+    }
+    return done;
+}
+
+// Text-mode writes of any other file: the bytes are stored as they will stand on
+// disk, a chunk at a time, and each chunk goes to stdio in one call: a page has a
+// line feed every few dozen bytes, and a call per line costs more than the copy.
+// Returns the caller's bytes written.
+size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
+    size_t done = 0;
+    while (done < total) {
+        size_t filled = 0;
+        size_t taken = 0;
+        while (done + taken < total && kTextChunk - filled >= 2) {
+            const char* from = p + done + taken;
+            size_t run = std::min(total - done - taken, kTextChunk - filled - 1);
+            const void* lf = std::memchr(from, '\n', run);
+            size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : run;
+            std::memcpy(f->stored + filled, from, plain);
+            filled += plain;
+            taken += plain;
+            if (lf) {
+                f->stored[filled++] = '\r';
+                f->stored[filled++] = '\n';
+                ++taken;
+            }
+        }
+        size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
+        if (put < filled) {
+            // Count the caller's bytes that reached stdio: a line feed only with
+            // both bytes of its CR LF.
+            const char* from = p + done;
+            for (size_t i = 0, stored = 0; i < taken; ++i) {
+                stored += from[i] == '\n' ? 2 : 1;
+                if (stored > put)
+                    break;
+                ++done;
+            }
+            break;
+        }
+        done += taken;
+    }
+    return done;
+}
+
 }  // namespace
 
 bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
@@ -373,54 +442,9 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
     if (!f->text) {
         return fwrite_unlocked(src, size, count, f->fp);
     }
-    // The bytes are stored as they will stand on disk, a chunk at a time, and each
-    // chunk goes on in one call: a page has a line feed every few dozen bytes, and
-    // a call per line costs more than the copy.
     const char* p = static_cast<const char*>(src);
     const size_t total = size * count;
-    size_t done = 0;
-    while (done < total) {
-        size_t filled = f->gathers ? f->storedLength : 0;
-        size_t taken = 0;
-        while (done + taken < total && kTextChunk - filled >= 2) {
-            const char* from = p + done + taken;
-            size_t run = std::min(total - done - taken, kTextChunk - filled - 1);
-            const void* lf = std::memchr(from, '\n', run);
-            size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : run;
-            std::memcpy(f->stored + filled, from, plain);
-            filled += plain;
-            taken += plain;
-            if (lf) {
-                f->stored[filled++] = '\r';
-                f->stored[filled++] = '\n';
-                ++taken;
-            }
-        }
-        if (f->gathers) {
-            // A full chunk goes on now; a part stays for the next write.
-            f->storedLength = filled;
-            done += taken;
-            if (kTextChunk - filled < 2 && !FlushStored(f)) {
-                break;
-            }
-            continue;
-        }
-        size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
-        if (put < filled) {
-            // Count the caller's bytes that reached stdio: a line feed only with
-            // both bytes of its CR LF.
-            const char* from = p + done;
-            for (size_t i = 0, stored = 0; i < taken; ++i) {
-                stored += from[i] == '\n' ? 2 : 1;
-                if (stored > put)
-                    break;
-                ++done;
-            }
-            break;
-        }
-        done += taken;
-    }
-    return done / size;
+    return (f->gathers ? GatherText(f, p, total) : WriteText(f, p, total)) / size;
 }
 
 int crt_fgetc(CRT_FILE* f) {
