@@ -1,4 +1,5 @@
-// Throughput and memory of the conversion on real code.
+// Throughput and memory of the conversion on real code, against a floor: the
+// time it takes only to read the source and write a file of the page's size.
 //
 //   buildhtml_bench                  the machine's C++ headers, about 12 MB, 7 runs
 //   buildhtml_bench --mb 100         the headers repeated up to 100 MB
@@ -12,6 +13,7 @@
 // Each figure is printed; nothing is asserted.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -95,6 +97,68 @@ size_t MakeCorpus(const std::string& path, size_t minBytes) {
     return written;
 }
 
+// The bytes of the longest line in the file at path, its line end not counted.
+size_t LongestLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    size_t longest = 0;
+    for (std::string line; std::getline(in, line);) longest = std::max(longest, line.size());
+    return longest;
+}
+
+// What no conversion can beat: reads the source whole, as the conversion loads it,
+// and writes pageSize bytes from memory to a new file at page, through the same
+// size of buffer as the page's. Returns the seconds it took, or -1.
+double Floor(const std::string& source, size_t sourceSize, const std::string& page,
+             size_t pageSize) {
+    unlink(page.c_str());
+    auto start = std::chrono::steady_clock::now();
+    int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    std::vector<char> bytes(sourceSize);
+    size_t got = 0;
+    while (got < sourceSize) {
+        ssize_t n = read(in, bytes.data() + got, sourceSize - got);
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    close(in);
+    int out = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || got < sourceSize)
+        return -1;
+    static char chunk[64 * 1024];
+    std::memset(chunk, 'x', sizeof chunk);
+    for (size_t left = pageSize; left > 0;) {
+        size_t take = std::min(left, sizeof chunk);
+        if (write(out, chunk, take) != static_cast<ssize_t>(take))
+            return -1;
+        left -= take;
+    }
+    if (close(out) != 0)
+        return -1;
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    unlink(page.c_str());
+    return took.count();
+}
+
+// Seconds one conversion of source took, or -1.
+double TimeConversion(const std::string& source) {
+    auto start = std::chrono::steady_clock::now();
+    ConvertOutcome outcome = ConvertFile(source).outcome;
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return outcome == ConvertOutcome::PageWritten ? took.count() : -1;
+}
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
 int Throughput(size_t minMb, int runs) {
     std::string dir = MakeTempDir();
     if (dir.empty()) return 1;
@@ -104,36 +168,62 @@ int Throughput(size_t minMb, int runs) {
         std::fprintf(stderr, "buildhtml_bench: no headers found under /usr/include/c++\n");
         return 1;
     }
-    std::printf("source: %.1f MiB of C++ headers\n", Mib(bytes));
-    // Each run is timed twice: once writing a new page (the old one removed
-    // before the clock starts), once writing over the page just made, which
-    // also costs the system the freeing of the old page.
+    size_t longest = LongestLine(source);
+    std::printf("source: %.1f MiB of C++ headers, longest line %zu bytes\n", Mib(bytes), longest);
     std::string page = PagePathFor(source);
-    std::vector<double> fresh, over;
-    for (int i = 0; i < runs; ++i) {
-        for (std::vector<double>* rates : {&fresh, &over}) {
-            if (rates == &fresh) unlink(page.c_str());
-            auto start = std::chrono::steady_clock::now();
-            ConvertOutcome outcome = ConvertFile(source).outcome;
-            std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            if (outcome != ConvertOutcome::PageWritten) {
-                std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");
-                return 1;
-            }
-            rates->push_back(bytes / 1e6 / took.count());
-        }
+    if (TimeConversion(source) < 0) {
+        std::fprintf(stderr, "buildhtml_bench: the conversion failed\n");
+        return 1;
     }
-    std::sort(fresh.begin(), fresh.end());
-    std::sort(over.begin(), over.end());
     struct stat st;
     stat(page.c_str(), &st);
-    std::printf("page: %.1f MiB\n", Mib(static_cast<double>(st.st_size)));
-    std::printf("throughput, new page: %.0f MB/s of source (median of %d runs, best %.0f)\n",
-                fresh[fresh.size() / 2], runs, fresh.back());
-    std::printf("throughput, over the old page: %.0f MB/s of source (median of %d runs, best %.0f)\n",
-                over[over.size() / 2], runs, over.back());
+    size_t pageSize = static_cast<size_t>(st.st_size);
+    std::printf("page: %.1f MiB\n", Mib(static_cast<double>(pageSize)));
+
+    // The floor and the two conversions take turns, so that a change in the
+    // machine's load falls on all of them alike: once writing a new page (the old
+    // one removed before the clock starts), once writing over the page just made,
+    // which also costs the system the freeing of the old page. Each conversion is
+    // set against the floor of its own turn.
+    std::vector<double> floors, fresh, over, freshRatio, overRatio;
+    for (int i = 0; i < runs; ++i) {
+        double floor = Floor(source, bytes, dir + "/floor.htm", pageSize);
+        unlink(page.c_str());
+        double first = TimeConversion(source);
+        double second = TimeConversion(source);
+        if (floor <= 0 || first < 0 || second < 0) {
+            std::fprintf(stderr, "buildhtml_bench: a run failed\n");
+            return 1;
+        }
+        floors.push_back(floor);
+        fresh.push_back(first);
+        over.push_back(second);
+        freshRatio.push_back(first / floor);
+        overRatio.push_back(second / floor);
+    }
+    auto rate = [&](double seconds) { return bytes / 1e6 / seconds; };
+    Spread f = SpreadOf(floors);
+    std::printf(
+        "floor, reading the source and writing the page's size: %.1f ms (median of %d runs, %.1f "
+        "to %.1f)\n",
+        f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
+    const struct {
+        const char* what;
+        const std::vector<double>& times;
+        const std::vector<double>& ratios;
+    } kinds[] = {{"new page", fresh, freshRatio}, {"over the old page", over, overRatio}};
+    for (const auto& kind : kinds) {
+        Spread t = SpreadOf(kind.times);
+        Spread r = SpreadOf(kind.ratios);
+        std::printf(
+            "conversion, %s: %.1f ms, %.0f MB/s of source (median; best %.0f, worst %.0f); "
+            "%.2f x the floor (median; %.2f to %.2f)\n",
+            kind.what, t.median * 1e3, rate(t.median), rate(t.min), rate(t.max), r.median, r.min,
+            r.max);
+    }
     double peak = PeakRss();
-    std::printf("peak memory: %.1f MiB (source + %.1f MiB)\n", Mib(peak), Mib(peak - bytes));
+    std::printf("peak memory: %.1f MiB (source + longest line + %.1f MiB)\n", Mib(peak),
+                Mib(peak - bytes - static_cast<double>(longest)));
     unlink(page.c_str());
     unlink(source.c_str());
     rmdir(dir.c_str());

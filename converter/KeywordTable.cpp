@@ -59,8 +59,6 @@ constexpr KeywordHash BuildHash() {
     return hash;
 }
 
-constexpr size_t kLongest = 22;
-
 constexpr bool LongestIs(size_t longest) {
     size_t max = 0;
     for (int slot = 0; slot < kKeywordCount; ++slot) {
@@ -68,29 +66,27 @@ constexpr bool LongestIs(size_t longest) {
     }
     return max == longest;
 }
-static_assert(LongestIs(kLongest), "no keyword is longer than kLongest");
+static_assert(LongestIs(kLongestKeyword), "kLongestKeyword is the longest keyword's length");
 
 constexpr KeywordHash kHash = BuildHash();
 
-// For each first byte, the lengths of the keywords that start with it, as bits:
-// most words are turned away by this one test.
-struct FirstByteLengths {
-    uint32_t lengths[256] = {};
-    constexpr FirstByteLengths() {
-        for (int slot = 0; slot < kKeywordCount; ++slot) {
-            lengths[static_cast<unsigned char>(kKeywordTable[slot][0])] |= uint32_t(1) << SlotLength(slot);
-        }
+constexpr KeywordFilter BuildFilter() {
+    KeywordFilter filter = {};
+    for (int slot = 0; slot < kKeywordCount; ++slot) {
+        size_t length = SlotLength(slot);
+        size_t bit =
+            KeywordFilterBit(static_cast<unsigned char>(kKeywordTable[slot][0]),
+                             static_cast<unsigned char>(kKeywordTable[slot][length - 1]), length);
+        filter.bits[bit / 64] |= uint64_t(1) << (bit % 64);
     }
-};
-constexpr FirstByteLengths kFirstByteLengths;
+    return filter;
+}
 
 }  // namespace
 
-bool IsKeywordText(const char* word, size_t length) {
-    if (length == 0 || length > kLongest ||
-        !(kFirstByteLengths.lengths[static_cast<unsigned char>(word[0])] & (uint32_t(1) << length))) {
-        return false;
-    }
+constexpr KeywordFilter kKeywordFilter = BuildFilter();
+
+bool IsKeywordTextInIndex(const char* word, size_t length) {
     for (size_t h = HashOf(word, length); kHash.slot[h] != 0; h = (h + 1) & (kHashSize - 1)) {
         if (kHash.length[h] != length) continue;
         const char* keyword = kKeywordTable[kHash.slot[h] - 1];

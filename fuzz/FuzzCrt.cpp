@@ -82,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int c; (c = crt_fgetc(f)) != CRT_EOF;) back += static_cast<char>(c);
     } else if (readHow == 1) {
         size_t n;
-        while ((n = crt_fread(buffer.data(), 1, chunk, f)) > 0) back.append(buffer.data(), n);
+        while ((n = crt_fread(buffer.data(), 1, chunk, f)) > 0) {
+            back.append(buffer.data(), n);
+            if (n < chunk && !crt_feof(f))
+                Fail("a short read left the end unset");
+        }
     } else {
         while (crt_fgets(buffer.data(), static_cast<int>(buffer.size()), f)) back += buffer.data();
     }

@@ -1,15 +1,20 @@
 // The memory stream's line reading over any bytes and buffer sizes: the lines,
 // joined with their terminators, give back the data, no line is longer than the
-// buffer allows, and a line is cut only when it does not fit.
+// buffer allows, and a line is cut only when it does not fit. Then the line
+// buffer over the same data, starting at that size: its pieces joined, every
+// line comes whole, as the page check cuts the data into lines.
 //
 // Input: two bytes choosing the buffer size (2 to 2048), then the data.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "LineBuffer.h"
 #include "MemC.h"
+#include "PageCheck.h"
 
 namespace {
 
@@ -64,5 +69,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     if (offset != length) Fail("the lines do not cover the data");
     if (!stream.IsEof()) Fail("the end was not flagged");
+
+    CMemoryStream again;
+    again.Open(nullptr, OPEN_WRITE, nullptr);
+    if (length > 0 && (again.Write(data, length) != length || again.Seek(0, 0) != 0))
+        Fail("cannot fill the stream");
+    std::vector<std::string> want =
+        SourceLines(std::string(reinterpret_cast<const char*>(data), length));
+    CLineBuffer lines(n);
+    size_t count = 0;
+    while (lines.ReadLine(&again)) {
+        if (count == want.size() || std::string(lines.Line(), lines.Length()) != want[count]) {
+            Fail("the line buffer gave a line other than the data's");
+        }
+        ++count;
+    }
+    if (count != want.size() || lines.OutOfMemory())
+        Fail("the line buffer gave fewer lines than the data has");
     return 0;
 }

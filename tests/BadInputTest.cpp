@@ -112,6 +112,18 @@ TEST_F(BadInput, ExtremeShapes) {
     ExpectSoundPage("open-comment.cpp", "/* never closed\n\"also open\n'<&>\n");
 }
 
+// Text that is nearly UTF-8, or mixes its line ends, is shown as it stands and
+// declared as what it is.
+TEST_F(BadInput, OddEncodingsAndLineEnds) {
+    ExpectSoundPage("surrogate.cpp", "// caf\xc3\xa9 \xed\xa0\x80\n");
+    ExpectSoundPage("overlong.cpp", "// caf\xc3\xa9 \xc0\xaf\n");
+    ExpectSoundPage("cut-at-end.cpp", "// caf\xc3\xa9 \xe2\x82");
+    ExpectSoundPage("utf16.cpp", std::string("\xff\xfei\0n\0t\0\r\0\n\0", 12));
+    ExpectSoundPage("mixed-ends.cpp", "a\r\nb\nc\rd\r\r\n\r\n\n\re\r");
+    ExpectSoundPage("utf8-long-line.cpp", "/* " + std::string(1019, 'a') + "\xc3\xa9 */ \"" +
+                                              std::string(3000, 'b') + "\xe2\x82\xac\n");
+}
+
 // A file of 2 GiB or more is refused without being read.
 TEST_F(BadInput, HugeSparseFile) {
     std::string path = dir.File("huge.cpp");

@@ -1,96 +1,115 @@
 // A real browser shows a page's code exactly as the source has it, and runs
 // nothing from it.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "Chromium.h"
 #include "ConvertFile.h"
-#include "RunCommand.h"
 #include "TestFiles.h"
 
 namespace {
 
-// Finds a program on PATH; empty when there is none.
-std::string FindOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
+// A harness page that loads the page of a fixture in a frame and, once it is
+// loaded, shows "RESULT|" + what the script report (a JavaScript expression over
+// the frame's document d, joining its parts with "|") makes of it, each part
+// URI-encoded, + "|END".
+std::string Harness(const std::string& page, const std::string& report) {
+    return "<!doctype html>\n<html><body><pre id=\"out\"></pre>\n<iframe id=\"page\" src=\"" +
+           page +
+           "\"></iframe>\n<script>\ndocument.getElementById('page').onload = function () {\n"
+           "  var d = this.contentDocument;\n"
+           "  document.getElementById('out').textContent = 'RESULT|' + " +
+           report +
+           " + '|END';\n"
+           "};\n</script></body></html>\n";
 }
 
-std::string PercentDecode(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
+// Converts tests/data/<fixture> in dir, loads its page in headless Chromium with
+// the report of Harness, and returns the report's parts, decoded. Empty, with a
+// failure noted, when the browser gave no report.
+std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& chromium,
+                                       const std::string& fixture, const std::string& report) {
+    std::string source = ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/" + fixture);
+    EXPECT_FALSE(source.empty());
+    EXPECT_TRUE(WriteBytes(dir.File(fixture), source));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File(fixture)).outcome);
+    EXPECT_TRUE(WriteBytes(dir.File("harness.html"), Harness(fixture + ".htm", report)));
+    std::string result;
+    if (!RunHarness(chromium, dir.File("harness.html"), {}, &result)) {
+        ADD_FAILURE() << "no report from the browser: " << result;
+        return {};
     }
-    return out;
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        size_t bar = result.find('|', start);
+        parts.push_back(
+            PercentDecode(result.substr(start, bar == std::string::npos ? bar : bar - start)));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    return parts;
 }
-
-// Loads the page in a frame and reports, URI-encoded, the text of its <pre>, the
-// number of script elements in it and its title.
-const char kHarness[] = R"(<!doctype html>
-<html><body><pre id="out"></pre>
-<iframe id="page" src="browser.cpp.htm"></iframe>
-<script>
-document.getElementById('page').onload = function () {
-  var d = this.contentDocument;
-  document.getElementById('out').textContent = 'RESULT|' +
-      encodeURIComponent(d.querySelector('pre').innerText) + '|' +
-      d.querySelectorAll('script').length + '|' + encodeURIComponent(d.title) + '|END';
-};
-</script></body></html>
-)";
 
 TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
-    std::string chromium = FindOnPath("chromium");
+    std::string chromium = FindChromium();
     if (chromium.empty()) {
         GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }
     TempDir dir;
-    std::string fixture = ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/browser.cpp");
-    ASSERT_FALSE(fixture.empty());
-    ASSERT_TRUE(WriteBytes(dir.File("browser.cpp"), fixture));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("browser.cpp")).outcome);
-    ASSERT_TRUE(WriteBytes(dir.File("harness.html"), kHarness));
+    std::vector<std::string> report =
+        BrowserReport(dir, chromium, "browser.cpp",
+                      "encodeURIComponent(d.querySelector('pre').innerText) + '|' + "
+                      "d.querySelectorAll('script').length + '|' + "
+                      "encodeURIComponent(d.title)");
+    ASSERT_EQ(3u, report.size());
+    EXPECT_EQ(ReadBytes(std::string(BUILDHTML_TEST_DATA) + "/browser.cpp"), report[0]);
+    EXPECT_EQ("0", report[1]) << "the page holds a script element";
+    EXPECT_NE("SCRIPT RAN", report[2]);
+}
 
-    std::vector<std::string> argv = {
-        chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
-        "--allow-file-access-from-files", "--virtual-time-budget=10000",
-        "--user-data-dir=" + dir.File("profile"), "--dump-dom",
-        "file://" + dir.File("harness.html")};
-    if (geteuid() == 0) {
-        argv.insert(argv.begin() + 1, "--no-sandbox");  // Chromium will not start as root without it
+// Each line of a literal left open is coloured up to its own end only: the DOM
+// puts the text of the lines after it in the spans of their own pieces, or in no
+// span at all. The report lists, for each line, its text pieces with the class of
+// the span that holds each ("-" for none).
+TEST(Browser, OpenLiteralColoursOnlyItsOwnLine) {
+    std::string chromium = FindChromium();
+    if (chromium.empty()) {
+        GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
     }
-    CommandResult r = RunCommand(argv);
-    size_t begin = r.out.find("RESULT|");
-    size_t end = r.out.find("|END");
-    ASSERT_NE(std::string::npos, begin) << r.out << r.err;
-    ASSERT_NE(std::string::npos, end);
-    std::string result = r.out.substr(begin + 7, end - begin - 7);
-    size_t bar1 = result.find('|');
-    size_t bar2 = result.find('|', bar1 + 1);
-    ASSERT_NE(std::string::npos, bar2);
-    std::string shown = PercentDecode(result.substr(0, bar1));
-    EXPECT_EQ(fixture, shown);
-    EXPECT_EQ("0", result.substr(bar1 + 1, bar2 - bar1 - 1)) << "the page holds a script element";
-    EXPECT_NE("SCRIPT RAN", PercentDecode(result.substr(bar2 + 1)));
+    TempDir dir;
+    std::vector<std::string> lines =
+        BrowserReport(dir, chromium, "open_literal.cpp", R"((function () {
+  var pre = d.querySelector('pre');
+  var lines = [[]];
+  var walker = d.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
+  for (var n; (n = walker.nextNode());) {
+    var span = n.parentElement.closest('span');
+    var holder = span && pre.contains(span) ? span.className : '-';
+    var parts = n.data.split('\n');
+    for (var i = 0; i < parts.length; ++i) {
+      if (i > 0) lines.push([]);
+      if (parts[i] !== '') lines[lines.length - 1].push(holder + ':' + parts[i]);
+    }
+  }
+  return lines.map(function (l) { return encodeURIComponent(l.join(' ')); }).join('|');
+})())");
+    const std::vector<std::string> want = {
+        "commblock:/* Literals left open at the end of a line: each span closes there. */",
+        "keyword:#define -: GREETING  string:\"hello, \\",
+        "-:world string:\"",
+        "keyword:int -: big  operator:= -:  number:0x1 string:'0000;",
+        "keyword:int -: flags  operator:= -:  operator:( number:1 -:  operator:<< -:  number:2 "
+        "operator:)/* "
+        "-: Don string:'t sort the names. */;",
+        "keyword:char operator:* -: path  operator:= -:  string:\"C:\\",
+        "keyword:int -: after  operator:= -:  number:1 operator:;",
+        "",
+    };
+    EXPECT_EQ(want, lines);
 }
 
 }  // namespace

@@ -69,6 +69,60 @@ TEST(CrtFile, TextModeStoresLineFeedsAsCrLf) {
     EXPECT_EQ("\r\na\r\nb\r\n\r\r\nc\r", ReadBytes(path));
 }
 
+// A text write far larger than the layer's own buffer, with line feeds in every
+// place a chunk can end on (runs of them, one at the very end), is stored whole;
+// one that cannot reach the disk counts fewer bytes than it was given.
+TEST(CrtFile, LargeTextWriteIsStoredWhole) {
+    std::string bytes;
+    for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
+        bytes += std::string(i % 97, 'x');
+        bytes += std::string(1 + i % 3, '\n');
+        if (i % 50 == 0)
+            bytes += std::string(70000, '\n');
+    }
+    bytes += '\n';
+    std::string stored;
+    for (char c : bytes) {
+        if (c == '\n')
+            stored += '\r';
+        stored += c;
+    }
+    TempDir dir;
+    std::string path = dir.File("big.txt");
+    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_TRUE(ReadBytes(path) == stored) << "the stored bytes differ";
+
+    f = crt_fopen("/dev/full", "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_GT(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
+    EXPECT_NE(0, crt_ferror(f));
+    crt_fclose(f);
+}
+
+// A text file opened only for writing gathers its bytes before they reach the
+// disk; positions, flushes and seeks still see every byte written before them.
+TEST(CrtFile, GatheredTextWritesKeepTheirOrderAndPlace) {
+    TempDir dir;
+    std::string path = dir.File("g.txt");
+    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ('a', crt_fputc('a', f));
+    EXPECT_GE(crt_fputs("b\n", f), 0);
+    EXPECT_EQ(4, crt_ftell(f));
+    EXPECT_EQ(2u, crt_fwrite("c\n", 1, 2, f));
+    EXPECT_EQ(0, crt_fflush(f));
+    EXPECT_EQ("ab\r\nc\r\n", ReadBytes(path));
+    EXPECT_EQ('\n', crt_fputc('\n', f));
+    EXPECT_EQ(0, crt_fseek(f, 1, CRT_SEEK_SET));
+    EXPECT_EQ('\n', crt_fputc('\n', f));
+    EXPECT_EQ(3, crt_ftell(f));
+    EXPECT_EQ(0, crt_fclose(f));
+    EXPECT_EQ("a\r\n\nc\r\n\r\n", ReadBytes(path));
+}
+
 TEST(CrtFile, BinaryModeMovesBytesUnchanged) {
     TempDir dir;
     std::string path = dir.File("b.bin");
@@ -144,6 +198,46 @@ TEST(CrtFile, FinalCrLeavesEndUnsetUntilReadPast) {
     EXPECT_EQ(CRT_EOF, crt_fgetc(f));
     EXPECT_NE(0, crt_feof(f));
     crt_fclose(f);
+}
+
+// The bytes with CR and LF spelled out, for messages.
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return out;
+}
+
+struct CrEndCase {
+    const char* disk;
+    size_t count;      // bytes asked for by one read
+    const char* want;  // what it delivers
+    bool end;          // whether the end indicator is set after it
+};
+
+// A read that ends at a CR must look past it for an LF. When that look finds the
+// end of the file, the indicator tells whether the read itself came back short:
+// a short read ends the file, a read that delivered all it was asked for does not.
+TEST(CrtFile, TextReadsEndingInCrSetTheEndOnlyWhenShort) {
+    const CrEndCase cases[] = {
+        {"a\r", 1, "a", false},         {"a\r", 2, "a\r", false},      {"a\r", 3, "a\r", true},
+        {"ab\r", 10, "ab\r", true},     {"\r", 1, "\r", false},        {"\r", 2, "\r", true},
+        {"a\r\r", 5, "a\r\r", true},    {"a\r\n", 2, "a\n", false},    {"a\r\n", 3, "a\n", true},
+        {"a\r\n\r", 3, "a\n\r", false}, {"a\r\n\r", 4, "a\n\r", true}, {"a\rb", 2, "a\r", false},
+    };
+    TempDir dir;
+    std::string path = dir.File("cr.txt");
+    for (const CrEndCase& c : cases) {
+        SCOPED_TRACE(Visible(c.disk) + " read " + std::to_string(c.count));
+        ASSERT_TRUE(WriteBytes(path, c.disk));
+        CRT_FILE* f = crt_fopen(path.c_str(), "rt");
+        ASSERT_NE(nullptr, f);
+        std::string got(c.count, '\0');
+        got.resize(crt_fread(got.data(), 1, c.count, f));
+        EXPECT_EQ(c.want, got);
+        EXPECT_EQ(c.end, crt_feof(f) != 0);
+        EXPECT_EQ(0, crt_ferror(f));
+        crt_fclose(f);
+    }
 }
 
 // Positions are byte offsets in the file, CR included.

@@ -11,87 +11,41 @@
 
 namespace {
 
-struct Case {
-    const char* line;
-    const char* want;
-};
-
-// What one line becomes: spans for keywords, numbers, operator runs, literals and
-// comments, and "&", "<", ">" as entities wherever they stand.
-TEST(ConvertLine, Markup) {
-    const Case cases[] = {
-        {"int x;", "<span class=keyword>int</span> x<span class=operator>;</span>"},
-        {"#include <stdio.h>",
-         "<span class=keyword>#include</span> <span class=operator>&lt;</span>stdio"
-         "<span class=operator>.</span>h<span class=operator>&gt;</span>"},
-        {"# include", "# include"},
-        {"For INT int8 wchar_t include", "For INT int8 wchar_t include"},
-        {"__int8 once defined", "<span class=keyword>__int8</span> <span class=keyword>once</span> "
-                                "<span class=keyword>defined</span>"},
-        {"1.5e+10", "<span class=number>1.5e</span><span class=operator>+</span><span class=number>10</span>"},
-        {"x = .5;", "x <span class=operator>=</span> <span class=number>.5</span><span class=operator>;</span>"},
-        {"a.5", "a.5"},
-        {"x.y", "x<span class=operator>.</span>y"},
-        {"1.", "<span class=number>1</span><span class=operator>.</span>"},
-        {"0x1F 9lives", "<span class=number>0x1F</span> <span class=number>9lives</span>"},
-        {"p->q", "p<span class=operator>-&gt;</span>q"},
-        {"f(a)->b", "f<span class=operator>(</span>a<span class=operator>)-&gt;</span>b"},
-        {"a=.5", "a<span class=operator>=</span><span class=number>.5</span>"},
-        {"y = // note", "y <span class=operator>=</span> <span class=comment>// note</span>"},
-        {"y=//note", "y<span class=operator>=//</span>note"},
-        {"// a <b> & c", "<span class=comment>// a &lt;b&gt; &amp; c</span>"},
-        {"s = \"a\\\"b\";",
-         "s <span class=operator>=</span> <span class=string>\"a\\\"b\"</span><span class=operator>;</span>"},
-        {"c = '\\\\';",
-         "c <span class=operator>=</span> <span class=string>'\\\\'</span><span class=operator>;</span>"},
-        {"\"a\\\\\" b", "<span class=string>\"a\\\\\"</span> b"},
-        {"\"open", "<span class=string>\"open"},
-        {"'<' \"</pre>\"", "<span class=string>'&lt;'</span> <span class=string>\"&lt;/pre&gt;\"</span>"},
-        {"\"a b\"", "<span class=string>\"a b\"</span>"},
-        {"/*/", "<span class=commblock>/*/"},
-        {"*/", "<span class=operator>*/</span>"},
-        {"/* <tag> */x", "<span class=commblock>/* &lt;tag&gt; */</span>x"},
-        {"if(a<b&&c>d)",
-         "<span class=keyword>if</span><span class=operator>(</span>a<span class=operator>&lt;</span>b"
-         "<span class=operator>&amp;&amp;</span>c<span class=operator>&gt;</span>d"
-         "<span class=operator>)</span>"},
-        {"return x", "<span class=keyword>return</span> x"},
-        {"", ""},
-        {"\t x\t", "\t x\t"},
-        {"@$`\\#_", "@$`\\#_"},
-        {"caf\xc3\xa9 \xa9", "caf\xc3\xa9 \xa9"},
-        {"a\rb", "a\rb"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        EXPECT_EQ(c.want, Markup(c.line));
-    }
-}
-
-// A word longer than the pending buffer is written whole and classified by its
-// first byte, as a shorter one would be.
-TEST(ConvertLine, WordsLongerThanTheBufferAreSafe) {
-    std::string word(3000, 'x');
-    EXPECT_EQ(word, Markup(word));
-    std::string number = "1" + std::string(2999, 'a');
-    EXPECT_EQ("<span class=number>" + number + "</span>", Markup(number));
-    std::string exact(1023, 'y');
-    EXPECT_EQ(exact + " <span class=keyword>int</span>", Markup(exact + " int"));
-    std::string amps(2000, 'a');
-    amps[1500] = '&';
-    EXPECT_EQ(amps.substr(0, 1500) + "<span class=operator>&amp;</span>" + amps.substr(1501),
-              Markup(amps));
-}
-
 // Only a block comment carries over from one line to the next; a literal left
-// open ends with its line.
+// open ends with its line, its span closed there.
 TEST(ConvertAll, BlockCommentsSpanLinesLiteralsDoNot) {
     EXPECT_EQ("<span class=commblock>/* a\r\nb */</span> <span class=keyword>int</span>\r\n",
               PageBody(PageOf("/* a\nb */ int\n")));
-    EXPECT_EQ("<span class=string>\"open\r\n<span class=keyword>int</span>\r\n",
+    EXPECT_EQ("<span class=string>\"open</span>\r\n<span class=keyword>int</span>\r\n",
               PageBody(PageOf("\"open\nint\n")));
     EXPECT_EQ("<span class=commblock>/*/\r\nstill\r\n",
               PageBody(PageOf("/*/\nstill")));
+}
+
+// A line far longer than the reading buffer is one page line, converted as one:
+// a string across byte 1023 is one string span, and a character at bytes 1022
+// and 1023 is not cut.
+TEST(ConvertAll, LongLinesStayWhole) {
+    const std::string head(1000, 'a');
+    const std::string tail(1944, 'z');
+    const std::string line =
+        head + " \"" + std::string(25, 's') + "<>" + std::string(25, 't') + "\" " + tail;
+    ASSERT_EQ(3000u, line.size());
+    EXPECT_EQ("x\r\n" + head + " <span class=string>\"" + std::string(25, 's') + "&lt;&gt;" +
+                  std::string(25, 't') + "\"</span> " + tail +
+                  "\r\n<span class=keyword>int</span>\r\n",
+              PageBody(PageOf("x\n" + line + "\r\nint")));
+
+    const std::string utf8 = "// " + std::string(1019, 'a') + "\xc3\xa9";
+    std::string page = PageOf(utf8 + "\n");
+    EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
+    EXPECT_EQ("<span class=comment>" + utf8 + "</span>\r\n", PageBody(page));
+
+    std::string huge(3 * 1024 * 1024, 'h');
+    huge[2 * 1024 * 1024] = '\'';
+    EXPECT_EQ(huge.substr(0, 2 * 1024 * 1024) + "<span class=string>" +
+                  huge.substr(2 * 1024 * 1024) + "</span>\r\n",
+              PageBody(PageOf(huge)));
 }
 
 TEST(ConvertAll, LinesAndTheirEnds) {

@@ -17,36 +17,55 @@ namespace {
 const std::string kData = BUILDHTML_TEST_DATA;
 
 // Converts a copy of tests/data/<fixture> and compares its page with
-// tests/data/<golden>, or writes the golden page when recording.
-void ExpectGolden(const std::string& fixture, const std::string& golden) {
+// tests/data/<fixture>.htm, or writes that golden page when recording. Returns
+// the page.
+std::string ExpectGolden(const std::string& fixture) {
     SCOPED_TRACE(fixture);
     TempDir dir;
     std::string source = dir.File(fixture);
-    ASSERT_TRUE(WriteBytes(source, ReadBytes(kData + "/" + fixture)));
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
+    EXPECT_TRUE(WriteBytes(source, ReadBytes(kData + "/" + fixture)));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
     std::string page = ReadBytes(PagePathFor(source));
+    std::string golden = kData + "/" + fixture + ".htm";
     const char* record = std::getenv("BUILDHTML_RECORD");
     if (record && *record == '1') {
-        ASSERT_TRUE(WriteBytes(kData + "/" + golden, page));
-        return;
+        EXPECT_TRUE(WriteBytes(golden, page));
+    } else {
+        EXPECT_EQ(ReadBytes(golden), page);
     }
-    EXPECT_EQ(ReadBytes(kData + "/" + golden), page);
+    return page;
 }
 
-// An LF source and its CR LF twin give the same page.
+// An LF source and its CR LF twin give the same page. Each twin has its own
+// golden page, so recording cannot hide a difference between them.
 TEST(GoldenPage, LineEndsOfEitherKindGiveOnePage) {
-    ExpectGolden("hello_lf.cpp", "hello.cpp.htm");
-    ExpectGolden("hello_crlf.cpp", "hello.cpp.htm");
+    std::string lf = ExpectGolden("hello_lf.cpp");
+    std::string crlf = ExpectGolden("hello_crlf.cpp");
+    EXPECT_TRUE(lf == crlf) << "the LF and CR LF twins give different pages";
 }
 
-TEST(GoldenPage, BlockCommentOverLines) { ExpectGolden("block_comment.c", "block_comment.c.htm"); }
+TEST(GoldenPage, BlockCommentOverLines) {
+    ExpectGolden("block_comment.c");
+}
 
-// A 1500-byte line is shown as two page lines: 1023 bytes, then 477.
-TEST(GoldenPage, LongLineInTwoPieces) { ExpectGolden("long_line.cpp", "long_line.cpp.htm"); }
+// Each literal left open closes its span at its line's end.
+TEST(GoldenPage, OpenLiterals) {
+    ExpectGolden("open_literal.cpp");
+}
+
+// An empty source: the head, then the tail, declared ISO-8859-1.
+TEST(GoldenPage, EmptySource) {
+    ExpectGolden("empty.cpp");
+}
+
+// A 1500-byte line is one page line.
+TEST(GoldenPage, LongLineWhole) {
+    ExpectGolden("long_line.cpp");
+}
 
 TEST(GoldenPage, CharacterSets) {
-    ExpectGolden("utf8.cpp", "utf8.cpp.htm");
-    ExpectGolden("latin1.cpp", "latin1.cpp.htm");
+    ExpectGolden("utf8.cpp");
+    ExpectGolden("latin1.cpp");
 }
 
 }  // namespace

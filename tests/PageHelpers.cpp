@@ -1,7 +1,9 @@
 #include "PageHelpers.h"
 
 #include "ConvertFile.h"
-#include "HtmlConverter.h"
+#include "LineTokenizer.h"
+#include "MemC.h"
+#include "PageWriter.h"
 #include "TestFiles.h"
 
 std::string PageOf(const std::string& sourceBytes) {
@@ -24,14 +26,37 @@ std::string PageBody(const std::string& page) {
     return page.substr(start, end - start);
 }
 
-std::string Markup(const std::string& line) {
-    TempDir dir;
-    std::string path = dir.File("line.htm");
+std::string Markup(const std::string& lines) {
+    CMemoryStream page;
+    page.Open(nullptr, OPEN_WRITE, nullptr);
     {
-        CHtmlConverter converter(nullptr);
-        converter.BeginPage(path.c_str());
-        converter.ConvertLine(line.c_str());
-        converter.EndPage();
+        CPageWriter writer(&page);
+        CLineTokenizer<CPageWriter> tokenizer(&writer);
+        bool first = true;
+        for (const std::string& line : CutAtLineFeeds(lines)) {
+            if (!first)
+                writer.Raw("\n", 1);
+            first = false;
+            tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
+        }
+        writer.Flush();
     }
-    return PageBody(ReadBytes(path));
+    std::string out(page.GetSize(), '\0');
+    page.Seek(0, 0);
+    out.resize(page.Read(out.data(), static_cast<unsigned>(out.size())));
+    return out;
+}
+
+std::string WithSlack(const std::string& bytes) {
+    return bytes + std::string(kSourceSlack, '\0');
+}
+
+std::vector<std::string> CutAtLineFeeds(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -18,17 +19,108 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kTextChunk = 64 * 1024;
 
 }  // namespace
 
 struct CRT_FILE {
     FILE* fp;
     bool text;
+    // A text file opened only for writing gathers its bytes here, as they will
+    // stand on disk, and hands them to an unbuffered fp a chunk at a time: they
+    // are copied once, where stdio would copy them again.
+    bool gathers;
+    size_t storedLength;
     // For a file of crt_fopen_beside: its temporary name and the name it is for.
     std::string temporary;
     std::string destination;
-    char buffer[kBufferSize];  // stdio's buffer for fp
+    char buffer[kBufferSize];  // stdio's buffer for fp, unless the file gathers
+    char stored[kTextChunk];   // text-mode writes, their line feeds made CR LF
 };
+
+namespace {
+
+// Hands what a gathering file has stored to stdio. False when not all of it was
+// written (stdio's error indicator then tells).
+bool FlushStored(CRT_FILE* f) {
+    if (f->storedLength == 0) {
+        return true;
+    }
+    size_t length = f->storedLength;
+    f->storedLength = 0;
+    return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
+}
+
+// Text-mode writes of a gathering file: the bytes are stored as they will stand
+// on disk and go on a full chunk at a time, a CR LF split between two chunks if
+// need be, so that every write to the file is of one whole chunk. Returns the
+// caller's bytes taken.
+size_t GatherText(CRT_FILE* f, const char* p, size_t total) {
+    size_t done = 0;
+    while (done < total) {
+        if (f->storedLength == kTextChunk && !FlushStored(f)) {
+            break;
+        }
+        size_t run = std::min(total - done, kTextChunk - f->storedLength);
+        const void* lf = std::memchr(p + done, '\n', run);
+        size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : run;
+        std::memcpy(f->stored + f->storedLength, p + done, plain);
+        f->storedLength += plain;
+        done += plain;
+        if (lf) {
+            f->stored[f->storedLength++] = '\r';
+            if (f->storedLength == kTextChunk && !FlushStored(f)) {
+                break;  // the line feed counts only with both bytes of its CR LF
+            }
+            f->stored[f->storedLength++] = '\n';
+            ++done;
+        }
+    }
+    return done;
+}
+
+// Text-mode writes of any other file: the bytes are stored as they will stand on
+// disk, a chunk at a time, and each chunk goes to stdio in one call: a page has a
+// line feed every few dozen bytes, and a call per line costs more than the copy.
+// Returns the caller's bytes written.
+size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
+    size_t done = 0;
+    while (done < total) {
+        size_t filled = 0;
+        size_t taken = 0;
+        while (done + taken < total && kTextChunk - filled >= 2) {
+            const char* from = p + done + taken;
+            size_t run = std::min(total - done - taken, kTextChunk - filled - 1);
+            const void* lf = std::memchr(from, '\n', run);
+            size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : run;
+            std::memcpy(f->stored + filled, from, plain);
+            filled += plain;
+            taken += plain;
+            if (lf) {
+                f->stored[filled++] = '\r';
+                f->stored[filled++] = '\n';
+                ++taken;
+            }
+        }
+        size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
+        if (put < filled) {
+            // Count the caller's bytes that reached stdio: a line feed only with
+            // both bytes of its CR LF.
+            const char* from = p + done;
+            for (size_t i = 0, stored = 0; i < taken; ++i) {
+                stored += from[i] == '\n' ? 2 : 1;
+                if (stored > put)
+                    break;
+                ++done;
+            }
+            break;
+        }
+        done += taken;
+    }
+    return done;
+}
+
+}  // namespace
 
 bool crt_parse_mode(const char* mode, CrtOpenMode* out) {
     if (!mode || !out) {
@@ -84,9 +176,15 @@ CRT_FILE* Wrap(int fd, const CrtOpenMode& m) {
         return nullptr;
     }
     f->text = m.text;
-    // stdio's default buffer of one disk block turns a large page into thousands
-    // of small writes; a larger one makes them few.
-    std::setvbuf(f->fp, f->buffer, _IOFBF, kBufferSize);
+    f->gathers = m.text && m.write && !m.read;
+    f->storedLength = 0;
+    if (f->gathers) {
+        std::setvbuf(f->fp, nullptr, _IONBF, 0);
+    } else {
+        // stdio's default buffer of one disk block turns a large file into
+        // thousands of small writes; a larger one makes them few.
+        std::setvbuf(f->fp, f->buffer, _IOFBF, kBufferSize);
+    }
     return f;
 }
 
@@ -222,14 +320,16 @@ int crt_fclose(CRT_FILE* f) {
     if (!f) {
         return CRT_EOF;
     }
+    bool stored = FlushStored(f);
+    int storing = errno;
     int rc = std::fclose(f->fp);
-    int saved = errno;
+    int saved = stored ? errno : storing;  // why the first failure failed
     if (!f->temporary.empty()) {
         ::unlink(f->temporary.c_str());
     }
     delete f;
     errno = saved;
-    return rc == 0 ? 0 : CRT_EOF;
+    return rc == 0 && stored ? 0 : CRT_EOF;
 }
 
 int crt_fclose_into(CRT_FILE* f, bool replace) {
@@ -315,10 +415,13 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
                 out[j - 1] = '\n';
             } else if (next != EOF) {
                 ungetc(next, f->fp);
-            } else if (!ferror_unlocked(f->fp)) {
-                clearerr_unlocked(f->fp);
+            } else {
+                // The file ends in a CR. Only the look past it met the end when the
+                // read is whole; a short read has reached the end and says so.
+                if (j == total && !ferror_unlocked(f->fp))
+                    clearerr_unlocked(f->fp);
                 produced = j;
-                break;  // the file ends in a CR
+                break;
             }
         }
         produced = j;
@@ -339,24 +442,9 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
     if (!f->text) {
         return fwrite_unlocked(src, size, count, f->fp);
     }
-    // Each run up to a line feed is written whole, then the line feed as CR LF.
     const char* p = static_cast<const char*>(src);
-    size_t total = size * count;
-    size_t done = 0;
-    while (done < total) {
-        const void* lf = std::memchr(p + done, '\n', total - done);
-        size_t run = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : total - done;
-        size_t put = fwrite_unlocked(p + done, 1, run, f->fp);
-        done += put;
-        if (put < run || !lf) {
-            break;
-        }
-        if (putc_unlocked('\r', f->fp) == EOF || putc_unlocked('\n', f->fp) == EOF) {
-            break;
-        }
-        ++done;
-    }
-    return done / size;
+    const size_t total = size * count;
+    return (f->gathers ? GatherText(f, p, total) : WriteText(f, p, total)) / size;
 }
 
 int crt_fgetc(CRT_FILE* f) {
@@ -397,6 +485,10 @@ int crt_fputc(int c, CRT_FILE* f) {
         return CRT_EOF;
     }
     unsigned char byte = static_cast<unsigned char>(c);
+    if (f->gathers) {
+        char one = static_cast<char>(byte);
+        return crt_fwrite(&one, 1, 1, f) == 1 ? byte : CRT_EOF;
+    }
     if (f->text && byte == '\n' && putc_unlocked('\r', f->fp) == EOF) {
         return CRT_EOF;
     }
@@ -420,11 +512,17 @@ int crt_fseek(CRT_FILE* f, long offset, int origin) {
         errno = EINVAL;
         return -1;
     }
+    if (!FlushStored(f)) {
+        return -1;
+    }
     return fseeko(f->fp, offset, kWhence[origin]) == 0 ? 0 : -1;
 }
 
 long crt_ftell(CRT_FILE* f) {
     if (!f) {
+        return -1;
+    }
+    if (!FlushStored(f)) {
         return -1;
     }
     off_t pos = ftello(f->fp);
@@ -435,7 +533,8 @@ int crt_fflush(CRT_FILE* f) {
     if (!f) {
         return CRT_EOF;
     }
-    return std::fflush(f->fp) == 0 ? 0 : CRT_EOF;
+    bool stored = FlushStored(f);
+    return std::fflush(f->fp) == 0 && stored ? 0 : CRT_EOF;
 }
 
 int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
@@ -448,7 +547,7 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out) {
         return -1;
     }
     struct stat st;
-    if (::fstat(::fileno(f->fp), &st) != 0) {
+    if (!FlushStored(f) || ::fstat(::fileno(f->fp), &st) != 0) {
         return -1;
     }
     out->regular = S_ISREG(st.st_mode);

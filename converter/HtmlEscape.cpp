@@ -1,3 +1,0 @@
-#include "HtmlEscape.h"
-
-constexpr HtmlEntityTable kHtmlEntities;

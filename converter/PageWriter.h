@@ -1,0 +1,196 @@
+// The bytes of a page, written through one buffer into a stream: the markup of the
+// pieces a line is cut into, the source bytes with the few that a page cannot show
+// as they are replaced by entities, and the page's own text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "HtmlEscape.h"
+#include "PieceClass.h"
+
+class CStream;
+
+// How each class of piece is written: its opening and closing literal, and whether
+// its bytes go through the escaping. Words and spaces never hold a byte that has an
+// entity, so they are copied as they stand.
+struct PieceMarkup {
+    const char* open;
+    size_t openLength;
+    const char* close;
+    size_t closeLength;
+    bool escaped;
+};
+
+constexpr PieceMarkup kPieceMarkup[kPieceClassCount] = {
+    {"", 0, "", 0, false},                               // kPlain
+    {"<span class=keyword>", 20, "</span>", 7, false},   // kKeyword
+    {"<span class=number>", 19, "</span>", 7, false},    // kNumber
+    {"<span class=operator>", 21, "</span>", 7, true},   // kOperator
+    {"<span class=comment>", 20, "</span>", 7, true},    // kLineComment
+    {"<span class=commblock>", 22, "</span>", 7, true},  // kBlockComment
+    {"<span class=string>", 19, "</span>", 7, true},     // kString
+    {"<span class=string>", 19, "</span>", 7, true},     // kCharacter
+};
+
+// The most bytes a class's two literals take together.
+constexpr size_t kLongestLiterals = 64;
+
+constexpr bool MarkupLengthsAreRight() {
+    for (const PieceMarkup& m : kPieceMarkup) {
+        size_t open = 0, close = 0;
+        while (m.open[open] != '\0') ++open;
+        while (m.close[close] != '\0') ++close;
+        if (open != m.openLength || close != m.closeLength || open + close > kLongestLiterals)
+            return false;
+    }
+    return true;
+}
+static_assert(MarkupLengthsAreRight(),
+              "each literal's length is its own, and the two fit kLongestLiterals");
+
+// Source bytes handed to Piece, Text and TextUntil are followed by kSourceSlack
+// readable bytes, as a line given to the tokenizer is.
+class CPageWriter {
+public:
+    // Writes into sink, which must stay open while the writer is used.
+    explicit CPageWriter(CStream* sink) : sink_(sink) {}
+    CPageWriter(const CPageWriter&) = delete;
+    CPageWriter& operator=(const CPageWriter&) = delete;
+
+    // A whole piece: its class's opening literal, its bytes, its closing literal.
+    void Piece(PieceClass c, const char* bytes, size_t length) {
+        // Most pieces are short: a few fixed-size moves each, no call.
+        const PieceMarkup& m = kPieceMarkup[static_cast<int>(c)];
+        if (length <= kShort && kCapacity - length_ >= kShortPieceRoom) {
+            char* out = buffer_ + length_;
+            std::memcpy(out, m.open, m.openLength);
+            out += m.openLength;
+            if (m.escaped) {
+                for (size_t i = 0; i < length; ++i) out = EscapeByte(out, bytes[i]);
+            } else {
+                CopySmall(out, bytes);
+                out += length;
+            }
+            std::memcpy(out, m.close, m.closeLength);
+            length_ = static_cast<size_t>(out + m.closeLength - buffer_);
+            return;
+        }
+        PieceAnyLength(m, bytes, length);
+    }
+    // A piece whose bytes follow through Text and TextUntil: Open starts it with its
+    // opening literal, Continue goes on with one left open on the line before.
+    void Open(PieceClass c) {
+        const PieceMarkup& m = kPieceMarkup[static_cast<int>(c)];
+        Raw(m.open, m.openLength);
+    }
+    void Continue(PieceClass) {}
+    void Close(PieceClass c) {
+        const PieceMarkup& m = kPieceMarkup[static_cast<int>(c)];
+        Raw(m.close, m.closeLength);
+    }
+    // Source bytes of the open piece.
+    void Text(const char* bytes, size_t length) {
+        if (length <= kShort && kCapacity - length_ >= kShortPieceRoom) {
+            char* out = buffer_ + length_;
+            for (size_t i = 0; i < length; ++i) out = EscapeByte(out, bytes[i]);
+            length_ = static_cast<size_t>(out - buffer_);
+            return;
+        }
+        TextLong(bytes, length);
+    }
+    // Writes the source bytes of the open piece from p on, up to the first byte
+    // that is one of Stops, or up to end. Returns where it stopped: at that byte,
+    // which is not written, or at end.
+    template <char... Stops>
+    const char* TextUntil(const char* p, const char* end);
+    // The page's own text, as it stands.
+    void Raw(const char* bytes, size_t length) {
+        if (length <= kCapacity - length_) {
+            std::memcpy(buffer_ + length_, bytes, length);
+            length_ += length;
+            return;
+        }
+        RawLong(bytes, length);
+    }
+
+    // Hands what is buffered to the stream. False, now and from Failed, when the
+    // stream took fewer bytes than it was given; from then on nothing more goes to
+    // the stream.
+    bool Flush();
+    bool Failed() const { return failed_; }
+
+private:
+    static constexpr size_t kCapacity = 64 * 1024;
+    // Bytes TextUntil looks at in one step.
+    static constexpr size_t kStep = 16;
+    // A piece of at most kShort bytes needs at most kShortPieceRoom bytes of room,
+    // literals included.
+    static constexpr size_t kShort = 32;
+    static_assert(kShort <= kSourceSlack, "a short piece's fixed-size copy stays within the slack");
+    static constexpr size_t kShortPieceRoom = kLongestLiterals + kShort * kHtmlEscapeGrowth + 8;
+
+    // Copies up to kShort source bytes with one fixed-size move: what it takes
+    // past them lies in the slack, and the room past them is overwritten next.
+    static void CopySmall(char* out, const char* bytes) { std::memcpy(out, bytes, kShort); }
+    // Writes one source byte at out, as an entity when it has one; returns the end.
+    // out needs room for 8 bytes. No branch: in operator runs "<", ">" and "&"
+    // come and go as they please.
+    static char* EscapeByte(char* out, char c) {
+        const HtmlEntity& entity = kHtmlEntities.entries[static_cast<unsigned char>(c)];
+        std::memcpy(out, entity.text, sizeof entity.text);
+        return out + entity.length;
+    }
+    // Makes room for n bytes (at most kCapacity), flushing when there is too little.
+    char* Room(size_t n) {
+        if (kCapacity - length_ < n)
+            Flush();
+        return buffer_ + length_;
+    }
+    void PieceAnyLength(const PieceMarkup& m, const char* bytes, size_t length);
+    void TextLong(const char* bytes, size_t length);
+    void RawLong(const char* bytes, size_t length);
+
+    CStream* sink_;
+    size_t length_ = 0;
+    bool failed_ = false;
+    char buffer_[kCapacity];
+};
+
+template <char... Stops>
+const char* CPageWriter::TextUntil(const char* p, const char* end) {
+    typedef unsigned char Bytes __attribute__((vector_size(kStep)));
+    // kStep bytes at a time, the last step reaching into the slack: they are
+    // stored whatever they hold, and the place of the first byte that is a stop or
+    // has an entity decides how far they count.
+    static_assert(kStep <= kSourceSlack, "a step past the end stays within the slack");
+    while (p < end) {
+        const size_t left = static_cast<size_t>(end - p);
+        char* out = Room(kStep + sizeof(HtmlEntity::text));
+        Bytes v;
+        std::memcpy(&v, p, kStep);
+        auto hit = (v == '&') | (v == '<') | (v == '>');
+        ((hit |= (v == static_cast<unsigned char>(Stops))), ...);
+        std::memcpy(out, &v, kStep);
+        uint64_t half[2];
+        std::memcpy(half, &hit, kStep);
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the lowest");
+        size_t at = half[0]   ? static_cast<size_t>(__builtin_ctzll(half[0])) / 8
+                    : half[1] ? 8 + static_cast<size_t>(__builtin_ctzll(half[1])) / 8
+                              : kStep;
+        if (at >= left) {  // nothing to stop at before end
+            length_ += left;
+            return end;
+        }
+        length_ += at;
+        p += at;
+        if (at == kStep)
+            continue;
+        if (((*p == Stops) || ...))
+            return p;
+        length_ = static_cast<size_t>(EscapeByte(buffer_ + length_, *p) - buffer_);
+        ++p;
+    }
+    return p;
+}

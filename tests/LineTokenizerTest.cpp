@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LineTokenizer.h"
+#include "PageHelpers.h"
+
+namespace {
+
+const char* NameOf(PieceClass c) {
+    switch (c) {
+        case PieceClass::kPlain:
+            return "plain";
+        case PieceClass::kKeyword:
+            return "keyword";
+        case PieceClass::kNumber:
+            return "number";
+        case PieceClass::kOperator:
+            return "operator";
+        case PieceClass::kLineComment:
+            return "comment";
+        case PieceClass::kBlockComment:
+            return "commblock";
+        case PieceClass::kString:
+            return "string";
+        case PieceClass::kCharacter:
+            return "character";
+    }
+    return "?";
+}
+
+// A Writer that notes the pieces it is handed as text: "class[bytes]" each, "[..."
+// for a piece that goes on from the line before and "...]" for one left open at
+// the line's end; lines end in " |".
+class PieceRecorder {
+public:
+    void Piece(PieceClass c, const char* bytes, size_t length) {
+        Start(c, "[");
+        out_.append(bytes, length);
+        out_ += "]";
+    }
+    void Open(PieceClass c) {
+        Start(c, "[");
+        open_ = true;
+    }
+    void Continue(PieceClass c) {
+        Start(c, "[...");
+        open_ = true;
+    }
+    void Close(PieceClass) {
+        out_ += "]";
+        open_ = false;
+    }
+    void Text(const char* bytes, size_t length) { out_.append(bytes, length); }
+    template <char... Stops>
+    const char* TextUntil(const char* p, const char* end) {
+        while (p < end && !((*p == Stops) || ...)) out_ += *p++;
+        return p;
+    }
+    void EndLine() {
+        if (open_)
+            out_ += "...]";
+        open_ = false;
+        out_ += " |";
+    }
+    const std::string& Text() const { return out_; }
+
+private:
+    void Start(PieceClass c, const char* bracket) {
+        if (!out_.empty())
+            out_ += ' ';
+        out_ += NameOf(c);
+        out_ += bracket;
+    }
+    std::string out_;
+    bool open_ = false;
+};
+
+// The pieces of the lines of text (cut at each "\n"), as PieceRecorder notes them.
+std::string Pieces(const std::string& text) {
+    PieceRecorder recorder;
+    CLineTokenizer<PieceRecorder> tokenizer(&recorder);
+    for (const std::string& line : CutAtLineFeeds(text)) {
+        tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
+        recorder.EndLine();
+    }
+    std::string out = recorder.Text();
+    return out.substr(0, out.size() - 2);  // without the last " |"
+}
+
+struct Case {
+    std::string line;
+    std::string want;
+};
+
+// What the tokenizer finds: words of each class, with plain words and the spaces
+// between them as one piece; operator runs; comments and literals with their
+// delimiters; and only a block comment left open at a line's end.
+TEST(LineTokenizer, Pieces) {
+    const Case cases[] = {
+        {"int x;", "keyword[int] plain[ x] operator[;]"},
+        {"  a b\tc  ", "plain[  a b\tc  ]"},
+        {"#include <stdio.h>",
+         "keyword[#include] plain[ ] operator[<] plain[stdio] operator[.] plain[h] operator[>]"},
+        {"x = .5 + 1.5e+10",
+         "plain[x ] operator[=] plain[ ] number[.5] plain[ ] operator[+] plain[ ] number[1.5e] "
+         "operator[+] number[10]"},
+        {"a.5 1. 9lives", "plain[a.5 ] number[1] operator[.] plain[ ] number[9lives]"},
+        {"y = // note */", "plain[y ] operator[=] plain[ ] comment[// note */]"},
+        {"y=//note", "plain[y] operator[=//] plain[note]"},
+        {"s = \"a\\\"b\" 'c'",
+         "plain[s ] operator[=] plain[ ] string[\"a\\\"b\"] plain[ ] character['c']"},
+        {"\"open", "string[\"open]"},
+        {"'\\", "character['\\]"},
+        {"/* a */ b /* c", "commblock[/* a */] plain[ b ] commblock[/* c...]"},
+        {"/* a\nb */ int\nint",
+         "commblock[/* a...] | commblock[...b */] plain[ ] keyword[int] | keyword[int]"},
+        {"/*\n\n*/", "commblock[/*...] | commblock[......] | commblock[...*/]"},
+        {"/*/\n/ x *\n/", "commblock[/*/...] | commblock[.../ x *...] | commblock[.../...]"},
+        {"\"a\nb\"", "string[\"a] | plain[b] string[\"]"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.want, Pieces(c.line));
+    }
+}
+
+// What lines become on the page: spans for keywords, numbers, operator runs,
+// literals and comments, "&", "<", ">" as entities wherever they stand, and a
+// literal still open at the end of its line closed there.
+TEST(LineTokenizer, Markup) {
+    const std::string aLongWord(3000, 'w');
+    const std::string beforeBoundary(1000, 'a');
+    const std::string acrossBoundary = std::string(60, 'b') + " & " + std::string(60, 'c');
+    const std::string cutAt1023 = "// " + std::string(1019, 'a') + "\xc3\xa9";
+    const Case cases[] = {
+        {"int x;", "<span class=keyword>int</span> x<span class=operator>;</span>"},
+        {"#include <stdio.h>",
+         "<span class=keyword>#include</span> <span class=operator>&lt;</span>stdio"
+         "<span class=operator>.</span>h<span class=operator>&gt;</span>"},
+        {"# include", "# include"},
+        {"For INT int8 wchar_t include", "For INT int8 wchar_t include"},
+        {"__int8 once defined",
+         "<span class=keyword>__int8</span> <span class=keyword>once</span> "
+         "<span class=keyword>defined</span>"},
+        {"1.5e+10",
+         "<span class=number>1.5e</span><span class=operator>+</span><span class=number>10</span>"},
+        {"x = .5;",
+         "x <span class=operator>=</span> <span class=number>.5</span><span "
+         "class=operator>;</span>"},
+        {"a.5", "a.5"},
+        {"x.y", "x<span class=operator>.</span>y"},
+        {"1.", "<span class=number>1</span><span class=operator>.</span>"},
+        {"0x1F 9lives", "<span class=number>0x1F</span> <span class=number>9lives</span>"},
+        {"p->q", "p<span class=operator>-&gt;</span>q"},
+        {"f(a)->b", "f<span class=operator>(</span>a<span class=operator>)-&gt;</span>b"},
+        {"a=.5", "a<span class=operator>=</span><span class=number>.5</span>"},
+        {"y = // note", "y <span class=operator>=</span> <span class=comment>// note</span>"},
+        {"y=//note", "y<span class=operator>=//</span>note"},
+        {"// a <b> & c", "<span class=comment>// a &lt;b&gt; &amp; c</span>"},
+        {"s = \"a\\\"b\";",
+         "s <span class=operator>=</span> <span class=string>\"a\\\"b\"</span><span "
+         "class=operator>;</span>"},
+        {"c = '\\\\';",
+         "c <span class=operator>=</span> <span class=string>'\\\\'</span><span "
+         "class=operator>;</span>"},
+        {"\"a\\\\\" b", "<span class=string>\"a\\\\\"</span> b"},
+        {"'<' \"</pre>\"",
+         "<span class=string>'&lt;'</span> <span class=string>\"&lt;/pre&gt;\"</span>"},
+        {"\"a b\"", "<span class=string>\"a b\"</span>"},
+        // Literals still open at the end of the line: closed there, no quote added.
+        {"\"open", "<span class=string>\"open</span>"},
+        {"s = \"continued \\",
+         "s <span class=operator>=</span> <span class=string>\"continued \\</span>"},
+        {"int big = 0x1'0000;",
+         "<span class=keyword>int</span> big <span class=operator>=</span> <span "
+         "class=number>0x1</span>"
+         "<span class=string>'0000;</span>"},
+        {"(1 << 2)/* Don't sort. */",
+         "<span class=operator>(</span><span class=number>1</span> <span "
+         "class=operator>&lt;&lt;</span> "
+         "<span class=number>2</span><span class=operator>)/*</span> Don<span class=string>'t "
+         "sort. */</span>"},
+        // A block comment's span runs on; the next line goes on inside it.
+        {"/*/", "<span class=commblock>/*/"},
+        {"/* a\nb */ int",
+         "<span class=commblock>/* a\nb */</span> <span class=keyword>int</span>"},
+        {"/* <tag> */x", "<span class=commblock>/* &lt;tag&gt; */</span>x"},
+        {"*/", "<span class=operator>*/</span>"},
+        {"\"open\nint", "<span class=string>\"open</span>\n<span class=keyword>int</span>"},
+        {"if(a<b&&c>d)",
+         "<span class=keyword>if</span><span class=operator>(</span>a<span "
+         "class=operator>&lt;</span>b"
+         "<span class=operator>&amp;&amp;</span>c<span class=operator>&gt;</span>d"
+         "<span class=operator>)</span>"},
+        {"return x", "<span class=keyword>return</span> x"},
+        {"", ""},
+        {"\t x\t", "\t x\t"},
+        {"@$`\\#_", "@$`\\#_"},
+        {"caf\xc3\xa9 \xa9", "caf\xc3\xa9 \xa9"},
+        {"a\rb", "a\rb"},
+        // Long lines are one line whatever they hold.
+        {aLongWord + " int", aLongWord + " <span class=keyword>int</span>"},
+        {"1" + aLongWord, "<span class=number>1" + aLongWord + "</span>"},
+        {beforeBoundary + " \"" + acrossBoundary + "\" " + aLongWord,
+         beforeBoundary + " <span class=string>\"" + std::string(60, 'b') + " &amp; " +
+             std::string(60, 'c') + "\"</span> " + aLongWord},
+        {cutAt1023, "<span class=comment>" + cutAt1023 + "</span>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.substr(0, 80));
+        EXPECT_EQ(c.want, Markup(c.line));
+    }
+}
+
+// The word scan that looks at sixteen bytes at a time stops where a scan byte by
+// byte does, for every byte value in every place of the sixteen and after them.
+TEST(LineTokenizer, WordEndStopsAtEveryNonWordByte) {
+    using namespace line_tokenizer;
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at < 40; ++at) {
+            std::string line(40, 'w');
+            line[at] = static_cast<char>(b);
+            line = WithSlack(line);
+            const char* start = line.c_str();
+            const char* want = start;
+            while (ClassOf(*want) == kWordByte) ++want;
+            ASSERT_EQ(want - start, WordEnd(start) - start) << "byte " << b << " at " << at;
+        }
+    }
+}
+
+// The word questions answer about the word being collected; with none, no.
+TEST(LineTokenizer, NoPendingWordOutsideALine) {
+    PieceRecorder recorder;
+    CLineTokenizer<PieceRecorder> tokenizer(&recorder);
+    tokenizer.ConvertLine(WithSlack("int").c_str(), 3);
+    EXPECT_FALSE(tokenizer.IsKeyword());
+    EXPECT_FALSE(tokenizer.IsNumberToken());
+    tokenizer.FlushToken();
+    EXPECT_EQ("keyword[int]", recorder.Text());
+    EXPECT_TRUE(CLineTokenizer<PieceRecorder>::IsDigit('0'));
+    EXPECT_TRUE(CLineTokenizer<PieceRecorder>::IsDigit('9'));
+    EXPECT_FALSE(CLineTokenizer<PieceRecorder>::IsDigit('a'));
+    EXPECT_FALSE(CLineTokenizer<PieceRecorder>::IsDigit('\xb2'));
+}
+
+}  // namespace
