@@ -13,14 +13,15 @@
 namespace {
 
 const char kDefaultExtension[] = "CPP/H/INL";
-// The first entry is the one in use when the dialog opens. The second takes the
-// sources a dropped folder gives: the endings IsSourceName knows, which the road
-// does not yet offer as a list (the FileDialogFilters test keeps the two alike).
-const char kSourceFilter[] =
-    "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|"
-    "C and C++ sources|*.c; *.cc; *.cp; *.cpp; *.cxx; *.c++; *.h; *.hh; *.hp; *.hpp; *.hxx; "
-    "*.h++; *.inl; *.ipp; *.tcc; *.tpp|"
-    "All files (*)|*||";
+// The filters of the file dialog. The first is the one in use when it opens;
+// the second takes the sources a dropped folder gives, by the same endings.
+std::string SourceFilter() {
+    std::string patterns;
+    for (const char* ending : kSourceEndings) patterns += (patterns.empty() ? "*" : "; *") + std::string(ending);
+    return "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|"
+           "C and C++ sources|" + patterns + "|"
+           "All files (*)|*||";
+}
 
 constexpr UINT WM_CONVERSION_DONE = WM_APP + 1;
 
@@ -163,7 +164,7 @@ void CBuildHtmlDlg::OnSelectFile() {
     CWnd* select = GetDlgItem(IDC_SELECT_FILE);
     if (select)
         select->EnableWindow(FALSE);
-    CFileDialog dialog(kDefaultExtension, kSourceFilter);
+    CFileDialog dialog(kDefaultExtension, SourceFilter().c_str());
     if (dialog.DoModal() == IDOK) {
         Convert({dialog.GetPathName().str()});
     }

@@ -19,8 +19,6 @@ bool EndsWithCaseFree(const std::string& name, const char* ending) {
     return true;
 }
 
-const char* const kSourceEndings[] = {".c",   ".cc",  ".cp",  ".cpp", ".cxx", ".c++", ".h",   ".hh",
-                                      ".hp",  ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp"};
 
 // One folder's entries: its sources, then its folders to walk.
 struct FolderEntries {
@@ -74,6 +72,10 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
 }
 
 }  // namespace
+
+const char* const kSourceEndings[kSourceEndingCount] = {".c",   ".cc",  ".cp",  ".cpp", ".cxx", ".c++",
+                                                         ".h",   ".hh",  ".hp",  ".hpp", ".hxx", ".h++",
+                                                         ".inl", ".ipp", ".tcc", ".tpp"};
 
 bool IsSourceName(const std::string& name) {
     for (const char* ending : kSourceEndings) {

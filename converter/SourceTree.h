@@ -4,8 +4,13 @@
 #include <functional>
 #include <string>
 
-// True when the name ends, in any case, in an extension of a C or C++ source:
+// The extensions of C and C++ sources, in lower case, with their dot:
 // .c .cc .cp .cpp .cxx .c++ .h .hh .hp .hpp .hxx .h++ .inl .ipp .tcc .tpp
+constexpr int kSourceEndingCount = 16;
+extern const char* const kSourceEndings[kSourceEndingCount];
+
+// True when the name ends, in any case, in one of kSourceEndings, after at
+// least one byte of its own.
 bool IsSourceName(const std::string& name);
 // True when the name ends in ".htm", in any case: a page, never a source.
 bool IsPageName(const std::string& name);

@@ -9,7 +9,7 @@ program=$1
 
 for tool in Xvfb xdotool xprop; do
   if ! command -v "$tool" >/dev/null; then
-    echo "gui_smoke: $tool is not installed (scripts/setup installs it)"
+    echo "gui_smoke: $tool is not installed (scripts/setup --test installs it)"
     exit 1
   fi
 done
