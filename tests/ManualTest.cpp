@@ -67,4 +67,14 @@ TEST(Manual, CommandManualNamesTheOptionsOfHelp) {
     EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml.1")));
 }
 
+#ifdef BUILDHTML_GUI_PROGRAM
+TEST(Manual, DesktopProgramManualNamesTheOptionsOfHelp) {
+    CommandResult help = RunCommand({BUILDHTML_GUI_PROGRAM, "--help"});
+    ASSERT_EQ(0, help.status);
+    std::set<std::string> fromHelp = OptionsIn(help.out);
+    EXPECT_TRUE(fromHelp.count("--help") && fromHelp.count("--version")) << "the help lists its options";
+    EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml-gui.1")));
+}
+#endif
+
 }  // namespace
