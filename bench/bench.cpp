@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput and memory of the conversion on real code, against a floor: the
 // time it takes only to read the source and write a file of the page's size.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the buildhtml command is asked to do, read from its arguments.
 #pragma once
 

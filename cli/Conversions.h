@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work of the buildhtml command: every source its command line names,
 // converted on as many cores as it is given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QuoteName.h"
 
 #include <cwchar>

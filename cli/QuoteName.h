@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names made safe to show on a terminal.
 #pragma once
 

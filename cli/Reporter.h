@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the command tells its user while it works: one line per failure, and on
 // a terminal a line of progress that updates in place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buildhtml: writes the highlighted page of each source named on the command line.
 
 #include <signal.h>

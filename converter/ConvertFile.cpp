@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ConvertFile.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one road of a conversion, shared by the desktop program and the command.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns one source text into one highlighted HTML page.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source bytes on their way into a page: the one place that decides which bytes a
 // page cannot show as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The index of a set of pages: one page that links to each of them.
 #pragma once
 

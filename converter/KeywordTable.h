@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The words the converter marks as keywords.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LineBuffer.h"
 
 #include <climits>

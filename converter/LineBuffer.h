@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole lines from a stream whose GetLine hands a long line over in pieces.
 #pragma once
 

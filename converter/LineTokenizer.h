@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cuts lines of C or C++ source into pieces: keywords, numbers, operator runs,
 // comments, literals and plain text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageText.h"
 
 const char* const kPageHead[kPageHeadLines] = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed text of a page around the code, each piece one line ending in "\n".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of a page, written through one buffer into a stream: the markup of the
 // pieces a line is cut into, the source bytes with the few that a page cannot show
 // as they are replaced by entities, and the page's own text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tokenizer finds in a line: the classes of its pieces.
 #pragma once
 

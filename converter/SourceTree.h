@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C and C++ sources of a folder tree, as both front ends find them.
 #pragma once
 

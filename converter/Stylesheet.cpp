@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Stylesheet.h"
 
 #include <cerrno>

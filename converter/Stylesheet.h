@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stylesheet that pages take their colours from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tells whether a text is UTF-8, fed in pieces.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole conversion of any bytes into a page, through the same road as the
 // program: what must hold of every page is checked by CheckPage.
 

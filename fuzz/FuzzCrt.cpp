@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run-time file layer: bytes written in text mode read back in text mode are
 // the bytes written, whichever calls write and read them; in binary mode they
 // are on disk unchanged.

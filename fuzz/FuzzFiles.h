@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files the fuzz targets work on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory stream's line reading over any bytes and buffer sizes: the lines,
 // joined with their terminators, give back the data, no line is longer than the
 // buffer allows, and a line is cut only when it does not fit. Then the line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever file a user picks, the conversion answers with a page or one clear
 // message, never hangs, and never changes the source.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real browser shows a page's code exactly as the source has it, and runs
 // nothing from it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Chromium.h"
 
 #include <unistd.h>

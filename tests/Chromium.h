@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real browser for tests: headless Chromium, run on a page of the test's own.
 #pragma once
 

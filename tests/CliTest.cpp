@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buildhtml command, run as a user runs it.
 
 #include <sys/stat.h>

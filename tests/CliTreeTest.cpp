@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The buildhtml command over whole trees, output folders, pipes and many jobs,
 // run as a user runs it over a small tree of sources.
 

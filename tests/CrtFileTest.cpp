@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CrtFile.h"
 
 #include <gtest/gtest.h>

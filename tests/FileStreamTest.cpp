@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileStream.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HtmlConverter.h"
 
 #include <gtest/gtest.h>

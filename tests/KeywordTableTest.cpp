@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "KeywordTable.h"
 
 #include <gtest/gtest.h>

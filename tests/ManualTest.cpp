@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual pages name the same options as --help.
 
 #include <gtest/gtest.h>

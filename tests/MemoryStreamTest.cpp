@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MemC.h"
 
 #include <fcntl.h>

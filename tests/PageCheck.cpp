@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageCheck.h"
 
 #include "PageText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must hold of the page of any source, whatever its bytes. The check reads
 // the source its own way, so it cannot share a fault with the converter.
 #pragma once

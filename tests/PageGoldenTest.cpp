@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole pages compared with the golden pages in tests/data.
 //
 // After an intended change to the pages, regenerate the golden pages with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PageHelpers.h"
 
 #include "ConvertFile.h"

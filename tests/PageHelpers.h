@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests that look at the pages the converter writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a user would from a shell, for tests of whole programs.
 #pragma once
 

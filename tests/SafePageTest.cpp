@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A page is whole or not there: whatever stands at its path, however the run
 // ends, the source is only read, an older page stays until a whole new one
 // replaces it, and no temporary file is left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The default stylesheet: every class coloured, readably, in the light scheme
 // and in the dark one.
 

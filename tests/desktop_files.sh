@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The files that tell the desktop about the program, as `cmake --install` puts
 # them: the menu entry, the software-centre metadata and the icons.
 #   desktop_files.sh BUILD_DIR install    every file in its place, icons at their sizes

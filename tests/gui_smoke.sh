@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the real program on a virtual display with a source to convert, as a
 # file manager's "Open with" does; finds its window by its title, checks that the
 # desktop sees an ordinary window of the program's own class, waits for the page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stream over one of the run time's buffered files.
 #pragma once
 

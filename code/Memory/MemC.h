@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory stream, and the routines every stream allocates whole-file blocks with.
 #pragma once
 

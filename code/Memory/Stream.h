@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream interface that all of the program's file and buffer I/O goes through.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C run time's buffered files, as the streams expect them.
 //
 // Linux's stdio stores bytes as they are and reads mode strings its own way.
