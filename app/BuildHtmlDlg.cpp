@@ -17,10 +17,11 @@ const char kDefaultExtension[] = "CPP/H/INL";
 // the second takes the sources a dropped folder gives, by the same endings.
 std::string SourceFilter() {
     std::string patterns;
-    for (const char* ending : kSourceEndings) patterns += (patterns.empty() ? "*" : "; *") + std::string(ending);
-    return "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|"
-           "C and C++ sources|" + patterns + "|"
-           "All files (*)|*||";
+    for (const char* ending : kSourceEndings) {
+        patterns += (patterns.empty() ? "*" : "; *") + std::string(ending);
+    }
+    return "C++ Files (*.CPP; *.H; *.INL)|*.CPP; *.H; *.INL|C and C++ sources|" + patterns +
+           "|All files (*)|*||";
 }
 
 constexpr UINT WM_CONVERSION_DONE = WM_APP + 1;
@@ -158,23 +159,19 @@ HCURSOR CBuildHtmlDlg::OnQueryDragIcon() {
 }
 
 void CBuildHtmlDlg::OnSelectFile() {
-    if (m_busy)
-        return;  // one conversion at a time
+    if (m_busy) return;  // one conversion at a time
     // Taken from the moment it is pressed until the conversion has ended.
     CWnd* select = GetDlgItem(IDC_SELECT_FILE);
-    if (select)
-        select->EnableWindow(FALSE);
+    if (select) select->EnableWindow(FALSE);
     CFileDialog dialog(kDefaultExtension, SourceFilter().c_str());
     if (dialog.DoModal() == IDOK) {
         Convert({dialog.GetPathName().str()});
     }
-    if (select && !m_busy)
-        select->EnableWindow(TRUE);
+    if (select && !m_busy) select->EnableWindow(TRUE);
 }
 
 void CBuildHtmlDlg::OnOpenPage() {
-    if (m_lastPage.empty())
-        return;
+    if (m_lastPage.empty()) return;
     if (!AfxShellOpen(m_lastPage.c_str())) {
         std::string text = "The desktop has no program to show the page\n" + m_lastPage;
         MessageBox(text.c_str(), m_lastPage.c_str(), MB_ICONWARNING | MB_OK);
@@ -217,16 +214,13 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& paths) {
             SetResult("No C or C++ sources in " + FileName(path), FolderOf(path));
         }
     }
-    if (m_queue.size() == queued)
-        return;
+    if (m_queue.size() == queued) return;
     m_batchSize += static_cast<int>(m_queue.size() - queued);
-    if (m_busy)
-        return;
+    if (m_busy) return;
     m_busy = true;
     m_cancel.store(false);
     BeginWaitCursor();
-    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE))
-        select->EnableWindow(FALSE);
+    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) select->EnableWindow(FALSE);
     SetTimer(kShowProgressTimer, kShowProgressAfterMs);
     StartNext();
 }
@@ -244,17 +238,13 @@ void CBuildHtmlDlg::StartNext() {
 }
 
 LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
-    if (!m_conversion)
-        return 0;
+    if (!m_conversion) return 0;
     std::unique_ptr<Conversion> done = std::move(m_conversion);
-    if (done->thread)
-        done->thread->Wait();
+    if (done->thread) done->thread->Wait();
     ++m_batchDone;
-    if (done->result.outcome == ConvertOutcome::PageWritten)
-        ++m_batchWritten;
+    if (done->result.outcome == ConvertOutcome::PageWritten) ++m_batchWritten;
     Report(*done);
-    if (done->result.outcome == ConvertOutcome::Cancelled)
-        m_queue.clear();
+    if (done->result.outcome == ConvertOutcome::Cancelled) m_queue.clear();
     if (m_queue.empty()) {
         EndBatch();
     } else {
@@ -278,8 +268,7 @@ void CBuildHtmlDlg::Report(const Conversion& done) {
             std::error_code ec;
             std::filesystem::path full = std::filesystem::absolute(result.pagePath, ec);
             m_lastPage = ec ? result.pagePath : full.string();
-            if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE))
-                open->EnableWindow(TRUE);
+            if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(TRUE);
             SetResult("Wrote " + page, folder);
             if (result.stylesheet == StylesheetOutcome::NotWritable) {
                 warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
@@ -309,23 +298,19 @@ void CBuildHtmlDlg::EndBatch() {
     m_progress.DestroyWindow();
     if (m_batchSize > 1 && !m_cancel.load()) {
         std::string line = "Wrote " + std::to_string(m_batchWritten);
-        if (m_batchWritten != m_batchSize)
-            line += " of " + std::to_string(m_batchSize);
+        if (m_batchWritten != m_batchSize) line += " of " + std::to_string(m_batchSize);
         line += " pages";
-        if (m_batchWritten > 0)
-            line += ", the last " + FileName(m_lastPage);
+        if (m_batchWritten > 0) line += ", the last " + FileName(m_lastPage);
         SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
     }
     m_busy = false;
     m_batchSize = m_batchDone = m_batchWritten = 0;
-    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE))
-        select->EnableWindow(TRUE);
+    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) select->EnableWindow(TRUE);
     EndWaitCursor();
 }
 
 void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
-    if (!m_conversion)
-        return;
+    if (!m_conversion) return;
     if (id == kShowProgressTimer) {
         KillTimer(kShowProgressTimer);
         m_progress.Create();

@@ -15,8 +15,7 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 END_MESSAGE_MAP()
 
 void CProgressDlg::Show(const char* text, uint64_t done, uint64_t total) {
-    if (m_cancel->load())
-        return;  // it says "Cancelling..." until it goes
+    if (m_cancel->load()) return;  // it says "Cancelling..." until it goes
     SetDlgItemText(IDC_PROGRESS_TEXT, text);
     if (CWnd* bar = GetDlgItem(IDC_PROGRESS)) {
         bar->SendMessage(PBM_SETRANGE32, 0, kSteps);
@@ -27,6 +26,5 @@ void CProgressDlg::Show(const char* text, uint64_t done, uint64_t total) {
 void CProgressDlg::OnCancel() {
     m_cancel->store(true);
     SetDlgItemText(IDC_PROGRESS_TEXT, "Cancelling...");
-    if (CWnd* cancel = GetDlgItem(IDCANCEL))
-        cancel->EnableWindow(FALSE);
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->EnableWindow(FALSE);
 }

@@ -71,15 +71,21 @@ bool TakeValue(char name, const std::string& value, CommandLine* line, std::stri
 // A flag by its short name; false when there is none of that name.
 bool TakeFlag(char name, CommandLine* line) {
     switch (name) {
-        case 'r': line->recursive = true; return true;
-        case 'u': line->update = true; return true;
-        default: return false;
+        case 'r':
+            line->recursive = true;
+            return true;
+        case 'u':
+            line->update = true;
+            return true;
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
+CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* line,
+                                   std::string* error) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -93,7 +99,8 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         }
         if (arg.compare(0, 2, "--") == 0) {  // a long option, "--name" or "--name=value"
             size_t equals = arg.find('=');
-            std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            std::string name =
+                arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             const ValueOption* valued = nullptr;
             for (const ValueOption& v : kValueOptions) {
                 if (name == v.longName) valued = &v;
@@ -108,7 +115,8 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
                     *error = "option --" + name + " needs a value";
                     return CommandLineAction::Error;
                 }
-                if (!TakeValue(valued->shortName, value, line, error)) return CommandLineAction::Error;
+                if (!TakeValue(valued->shortName, value, line, error))
+                    return CommandLineAction::Error;
                 continue;
             }
             if (equals == std::string::npos) {
@@ -155,7 +163,8 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         *error = "no FILE given";
         return CommandLineAction::Error;
     }
-    if (!line->outputPage.empty() && (line->sources.size() != 1 || line->recursive || !line->outputFolder.empty())) {
+    if (!line->outputPage.empty() &&
+        (line->sources.size() != 1 || line->recursive || !line->outputFolder.empty())) {
         *error = "-o writes the page of one FILE: give one, without -r or -d";
         return CommandLineAction::Error;
     }

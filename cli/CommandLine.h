@@ -28,4 +28,5 @@ enum class CommandLineAction { Run, Help, Version, Error };
 
 // Reads the arguments (argv[0] is the program). On Error, error says what is
 // wrong, in a line of its own.
-CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
+CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLine* line,
+                                   std::string* error);

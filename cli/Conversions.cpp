@@ -6,8 +6,8 @@
 
 #include <condition_variable>
 #include <deque>
-#include <list>
 #include <filesystem>
+#include <list>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -115,7 +115,8 @@ private:
 // The cores this process may run on.
 int UsableCores() {
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
     long online = sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
 }
@@ -188,8 +189,13 @@ public:
                 continue;  // a page of an earlier run, not a source
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
                 ForEachSource(
-                    argument.path, [&](const std::string& path) { return push({path, argument.path}); },
-                    [this](const std::string& path, int error) { reporter_.Failure(kErrorLoadingFile, path, error); });
+                    argument.path,
+                    [&](const std::string& path) {
+                        return push({path, argument.path});
+                    },
+                    [this](const std::string& path, int error) {
+                        reporter_.Failure(kErrorLoadingFile, path, error);
+                    });
             } else {
                 push({argument.path, ""});
             }
@@ -207,7 +213,8 @@ private:
     std::string IndexFolder() const {
         if (!line_.outputFolder.empty()) return line_.outputFolder;
         std::error_code ec;
-        if (line_.sources.size() == 1 && fs::is_directory(line_.sources[0].path, ec)) return line_.sources[0].path;
+        if (line_.sources.size() == 1 && fs::is_directory(line_.sources[0].path, ec))
+            return line_.sources[0].path;
         return ".";
     }
 
@@ -243,13 +250,15 @@ private:
         Report("standard input", ConvertStandardStreams(options), "standard output");
     }
 
-    void Report(const std::string& source, const ConvertResult& result, const std::string& page = "") {
+    void Report(const std::string& source, const ConvertResult& result,
+                const std::string& page = "") {
         switch (result.outcome) {
             case ConvertOutcome::SourceNotLoadable:
                 reporter_.Failure(kErrorLoadingFile, source, result.error);
                 return;
             case ConvertOutcome::PageNotWritable:
-                reporter_.Failure(kErrorWritingFile, page.empty() ? result.pagePath : page, result.error);
+                reporter_.Failure(kErrorWritingFile, page.empty() ? result.pagePath : page,
+                                  result.error);
                 return;
             case ConvertOutcome::PageWritten:
             case ConvertOutcome::Cancelled:
@@ -273,7 +282,8 @@ private:
         std::vector<IndexEntry> entries;
         for (const std::string& page : pages_) {
             std::string link = (current / page).lexically_normal().lexically_relative(top).string();
-            entries.push_back({link.substr(0, link.size() - 4), link});  // the source's name: the page's less ".htm"
+            entries.push_back({link.substr(0, link.size() - 4),
+                               link});  // the source's name: the page's less ".htm"
         }
         std::string path = (fs::path(indexFolder_) / "index.htm").string();
         fs::create_directories(indexFolder_, ec);

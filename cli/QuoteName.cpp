@@ -14,15 +14,22 @@ size_t PrintableLength(const char* bytes, size_t left) {
     std::mbstate_t state{};
     wchar_t wide;
     size_t length = std::mbrtowc(&wide, bytes, left, &state);
-    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) || length == 0) return 0;
+    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) || length == 0)
+        return 0;
     return std::iswprint(static_cast<wint_t>(wide)) ? length : 0;
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {
     switch (byte) {
-        case '\n': out += "\\n"; return;
-        case '\t': out += "\\t"; return;
-        case '\r': out += "\\r"; return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
         default:
             out += '\\';
             out += static_cast<char>('0' + (byte >> 6));

@@ -33,10 +33,12 @@ Reporter::~Reporter() {
 void Reporter::Failure(const char* what, const std::string& path, int error) {
     // The line is made whole first and written in one call, so lines from
     // several jobs never mix.
-    std::string line = "buildhtml: " + std::string(what) + ": " + QuoteName(path) + ": " + ReasonText(error) + "\n";
+    std::string line = "buildhtml: " + std::string(what) + ": " + QuoteName(path) + ": " +
+                       ReasonText(error) + "\n";
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = true;
-    if (shown_) line = kClearLine + line;  // the progress line gives way, and comes back at the next tick
+    if (shown_)
+        line = kClearLine + line;  // the progress line gives way, and comes back at the next tick
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     shown_ = false;
@@ -74,12 +76,14 @@ void Reporter::Tick() {
 }
 
 void Reporter::Draw() {
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     double rate = seconds > 0 ? bytes_ / seconds / 1e6 : 0;
     char line[160];
     if (allFound_) {
         std::snprintf(line, sizeof line, "%sbuildhtml: %llu of %llu files, %.1f MB/s", kClearLine,
-                      static_cast<unsigned long long>(done_), static_cast<unsigned long long>(found_), rate);
+                      static_cast<unsigned long long>(done_),
+                      static_cast<unsigned long long>(found_), rate);
     } else {
         std::snprintf(line, sizeof line, "%sbuildhtml: %llu files, %.1f MB/s", kClearLine,
                       static_cast<unsigned long long>(done_), rate);

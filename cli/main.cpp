@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             std::puts("buildhtml " BUILDHTML_VERSION);
             return FinishOutput(0);
         case CommandLineAction::Error:
-            std::fprintf(stderr, "buildhtml: %s\nTry 'buildhtml --help' for more information.\n", error.c_str());
+            std::fprintf(stderr, "buildhtml: %s\nTry 'buildhtml --help' for more information.\n",
+                         error.c_str());
             return 2;
         case CommandLineAction::Run:
             break;

@@ -51,7 +51,9 @@ std::string ReasonText(int error) {
     return StreamErrorText(error);
 }
 
-std::string PagePathFor(const std::string& sourcePath) { return sourcePath + ".htm"; }
+std::string PagePathFor(const std::string& sourcePath) {
+    return sourcePath + ".htm";
+}
 
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
     ConvertResult result;
@@ -62,7 +64,8 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
     }
     CMemoryStream source;
     // An empty file gives no block to load, yet it is a source all the same.
-    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr) && source.LoadError() != STREAM_EMPTY_FILE) {
+    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr) &&
+        source.LoadError() != STREAM_EMPTY_FILE) {
         result.outcome = ConvertOutcome::SourceNotLoadable;
         result.error = source.LoadError();
         return result;
@@ -96,7 +99,8 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         if (options.progress) options.progress(total, total);
     }
     if (options.stylesheet) {
-        result.stylesheet = WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
+        result.stylesheet =
+            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
     }
     return result;
 }
@@ -105,7 +109,8 @@ ConvertResult ConvertStandardStreams(const ConvertOptions& options) {
     ConvertResult result;
     CMemoryStream source;
     CFileStream input;
-    if (!source.Open(nullptr, OPEN_WRITE, nullptr) || !input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
+    if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
+        !input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
         result.outcome = ConvertOutcome::SourceNotLoadable;
         result.error = input.LastError();
         return result;

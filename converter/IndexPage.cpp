@@ -22,7 +22,8 @@ void AppendEscaped(std::string& out, const std::string& text) {
 void AppendLink(std::string& out, const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : path) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("/-._~", c)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::strchr("/-._~", c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -39,7 +40,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> entries, bool stylesheet) {
+ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> entries,
+                             bool stylesheet) {
     // Folder by folder: a folder's own files before those of the folders in it.
     std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
         std::string fa = FolderOf(a.source), fb = FolderOf(b.source);
@@ -74,13 +76,15 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
     result.pagePath = path;
     CFileStream file;
     if (!file.OpenBeside(path.c_str(), OPEN_WRITE, 0666) ||
-        file.Write(page.data(), static_cast<unsigned>(page.size())) != page.size() || !file.CloseIntoPlace(true)) {
+        file.Write(page.data(), static_cast<unsigned>(page.size())) != page.size() ||
+        !file.CloseIntoPlace(true)) {
         result.outcome = ConvertOutcome::PageNotWritable;
         result.error = file.LastError();
         return result;
     }
     if (stylesheet) {
-        result.stylesheet = WriteStylesheetBeside(path, &result.stylesheetPath, &result.stylesheetError);
+        result.stylesheet =
+            WriteStylesheetBeside(path, &result.stylesheetPath, &result.stylesheetError);
     }
     return result;
 }

@@ -17,4 +17,5 @@ struct IndexEntry {
 // page and with its stylesheet. It is written as a page is (a temporary file
 // renamed into place); with stylesheet, the default stylesheet goes beside it
 // when none is there.
-ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> entries, bool stylesheet);
+ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> entries,
+                             bool stylesheet);

@@ -20,7 +20,6 @@ bool EndsWithCaseFree(const std::string& name, const char* ending) {
     return true;
 }
 
-
 // One folder's entries: its sources, then its folders to walk.
 struct FolderEntries {
     std::vector<std::string> sources;
@@ -42,7 +41,8 @@ bool ReadFolder(const std::string& folder, FolderEntries& out, int& error) {
         if (it->is_symlink(kind)) {
             // A link is taken when it leads to a file; a link to a folder is not
             // followed, so a tree never loops.
-            if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind)) out.sources.push_back(name);
+            if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind))
+                out.sources.push_back(name);
         } else if (it->is_directory(kind)) {
             out.folders.push_back(name);
         } else if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind)) {
@@ -74,9 +74,9 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
 
 }  // namespace
 
-const char* const kSourceEndings[kSourceEndingCount] = {".c",   ".cc",  ".cp",  ".cpp", ".cxx", ".c++",
-                                                         ".h",   ".hh",  ".hp",  ".hpp", ".hxx", ".h++",
-                                                         ".inl", ".ipp", ".tcc", ".tpp"};
+const char* const kSourceEndings[kSourceEndingCount] = {
+    ".c",  ".cc",  ".cp",  ".cpp", ".cxx", ".c++", ".h",   ".hh",
+    ".hp", ".hpp", ".hxx", ".h++", ".inl", ".ipp", ".tcc", ".tpp"};
 
 bool IsSourceName(const std::string& name) {
     for (const char* ending : kSourceEndings) {
@@ -85,9 +85,12 @@ bool IsSourceName(const std::string& name) {
     return false;
 }
 
-bool IsPageName(const std::string& name) { return EndsWithCaseFree(name, ".htm"); }
+bool IsPageName(const std::string& name) {
+    return EndsWithCaseFree(name, ".htm");
+}
 
-bool ForEachSource(const std::string& folder, const std::function<bool(const std::string& path)>& source,
+bool ForEachSource(const std::string& folder,
+                   const std::function<bool(const std::string& path)>& source,
                    const std::function<void(const std::string& path, int error)>& unreadable) {
     return Walk(folder, source, unreadable);
 }

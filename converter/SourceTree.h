@@ -19,8 +19,9 @@ bool IsPageName(const std::string& name);
 // Walks the tree below folder, in name order, folder by folder, and calls
 // source with the path of every C or C++ source in it (folder + "/" + the path
 // below it). Only regular files are taken, through a link too; links to folders
-// are not followed, so no tree loops. A folder that cannot be read goes to unreadable with the system's
-// reason, and the walk goes on. When source returns false the walk stops; the
-// result is false then.
-bool ForEachSource(const std::string& folder, const std::function<bool(const std::string& path)>& source,
+// are not followed, so no tree loops. A folder that cannot be read goes to unreadable with the
+// system's reason, and the walk goes on. When source returns false the walk stops; the result is
+// false then.
+bool ForEachSource(const std::string& folder,
+                   const std::function<bool(const std::string& path)>& source,
                    const std::function<void(const std::string& path, int error)>& unreadable);

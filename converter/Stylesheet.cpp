@@ -37,9 +37,12 @@ const std::string& DefaultStylesheet() {
     return stylesheet;
 }
 
-StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath, int* error) {
+StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
+                                        int* error) {
     size_t slash = pagePath.rfind('/');
-    std::string path = (slash == std::string::npos ? std::string() : pagePath.substr(0, slash + 1)) + kStylesheetName;
+    std::string path =
+        (slash == std::string::npos ? std::string() : pagePath.substr(0, slash + 1)) +
+        kStylesheetName;
     if (stylesheetPath) *stylesheetPath = path;
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
@@ -48,7 +51,8 @@ StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string
     const std::string& text = DefaultStylesheet();
     CFileStream file;
     if (file.OpenBeside(path.c_str(), OPEN_WRITE | OPEN_BINARY, 0666) &&
-        file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size() && file.CloseIntoPlace(false)) {
+        file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size() &&
+        file.CloseIntoPlace(false)) {
         return StylesheetOutcome::Written;
     }
     if (file.LastError() == EEXIST) return StylesheetOutcome::Present;

@@ -21,4 +21,5 @@ enum class StylesheetOutcome {
 // name is there; never replaces one, not even one that appears meanwhile. Its
 // path goes to stylesheetPath and, when it is NotWritable, the reason (as
 // CFileStream::LastError tells it) to error.
-StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath, int* error);
+StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
+                                        int* error);

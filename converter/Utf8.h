@@ -18,6 +18,6 @@ public:
 private:
     bool valid_ = true;
     bool nonAscii_ = false;
-    int pending_ = 0;  // continuation bytes still due
+    int pending_ = 0;                         // continuation bytes still due
     unsigned char low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
 };

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += length;
         if (how == 0) {
             for (size_t k = 0; k < length; ++k) {
-                if (crt_fputc(static_cast<unsigned char>(piece[k]), f) != static_cast<unsigned char>(piece[k])) {
+                if (crt_fputc(static_cast<unsigned char>(piece[k]), f) !=
+                    static_cast<unsigned char>(piece[k])) {
                     Fail("put-character failed");
                 }
             }
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (crt_fputs(s.c_str(), f) < 0) Fail("put-string failed");
             written += s;
         } else {
-            if (crt_fwrite(piece, 1, length, f) != length) Fail("write counted other than the caller's bytes");
+            if (crt_fwrite(piece, 1, length, f) != length)
+                Fail("write counted other than the caller's bytes");
             written.append(piece, length);
         }
     }
@@ -85,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t n;
         while ((n = crt_fread(buffer.data(), 1, chunk, f)) > 0) {
             back.append(buffer.data(), n);
-            if (n < chunk && !crt_feof(f))
-                Fail("a short read left the end unset");
+            if (n < chunk && !crt_feof(f)) Fail("a short read left the end unset");
         }
     } else {
         while (crt_fgets(buffer.data(), static_cast<int>(buffer.size()), f)) back += buffer.data();

@@ -11,7 +11,8 @@
 // A file of this process's own under $TMPDIR (or /tmp), named with extension.
 inline std::string FuzzFilePath(const char* extension) {
     const char* base = std::getenv("TMPDIR");
-    return std::string(base && *base ? base : "/tmp") + "/buildhtml-fuzz-" + std::to_string(getpid()) + extension;
+    return std::string(base && *base ? base : "/tmp") + "/buildhtml-fuzz-" +
+           std::to_string(getpid()) + extension;
 }
 
 // The bytes of a file, read without the project's own layers; empty when it

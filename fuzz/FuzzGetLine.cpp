@@ -35,13 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     CMemoryStream stream;
     stream.Open(nullptr, OPEN_WRITE, nullptr);
     if (length > 0) {
-        if (stream.Write(data, length) != length || stream.Seek(0, 0) != 0) Fail("cannot fill the stream");
+        if (stream.Write(data, length) != length || stream.Seek(0, 0) != 0)
+            Fail("cannot fill the stream");
     }
     std::vector<char> buffer(n + 16, '\x55');
     unsigned offset = 0;
     while (stream.GetLine(buffer.data(), n)) {
         int32_t after = stream.Tell();
-        if (after < 0 || static_cast<unsigned>(after) <= offset) Fail("a line that consumed nothing");
+        if (after < 0 || static_cast<unsigned>(after) <= offset)
+            Fail("a line that consumed nothing");
         unsigned consumed = static_cast<unsigned>(after) - offset;
         const uint8_t* piece = data + offset;
         unsigned content = consumed;

@@ -3,10 +3,9 @@
 // message, never hangs, and never changes the source.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -85,7 +84,8 @@ protected:
         EXPECT_EQ(reason, ReasonText(result.error));
         CommandResult r = Cli({"--", source}, dir.path());
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("buildhtml: error writing file: " + PagePathFor(source) + ": " + reason + "\n", r.err);
+        EXPECT_EQ("buildhtml: error writing file: " + PagePathFor(source) + ": " + reason + "\n",
+                  r.err);
         ExpectUntouched(before, source);
     }
 
@@ -149,8 +149,8 @@ TEST_F(BadInput, NotRegularFiles) {
 }
 
 TEST_F(BadInput, AwkwardNames) {
-    for (const char* name : {"with space.cpp", "quote\"s'.cpp", "caf\xc3\xa9.cpp", "latin\xe9.cpp", "-dash.cpp",
-                             "semi;colon$(x).cpp"}) {
+    for (const char* name : {"with space.cpp", "quote\"s'.cpp", "caf\xc3\xa9.cpp", "latin\xe9.cpp",
+                             "-dash.cpp", "semi;colon$(x).cpp"}) {
         ExpectSoundPage(name, "int x; // <ok>\n");
     }
 }

@@ -48,8 +48,7 @@ std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& ch
         size_t bar = result.find('|', start);
         parts.push_back(
             PercentDecode(result.substr(start, bar == std::string::npos ? bar : bar - start)));
-        if (bar == std::string::npos)
-            break;
+        if (bar == std::string::npos) break;
         start = bar + 1;
     }
     return parts;

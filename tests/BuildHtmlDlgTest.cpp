@@ -125,8 +125,7 @@ TEST_F(BuildHtmlDlgTest, FileDialogFilters) {
         std::string name = std::string("f.") + ending;
         ASSERT_TRUE(WriteBytes(dir.File(name), "x"));
         all.push_back(name);
-        if (IsSourceName(name) && !IsPageName(name))
-            sources.push_back(name);
+        if (IsSourceName(name) && !IsPageName(name)) sources.push_back(name);
     }
     ASSERT_TRUE(WriteBytes(dir.File("cstddef"), "x"));
     all.push_back("cstddef");
@@ -497,8 +496,7 @@ TEST(AfxTestDriver, MissingTargetsFailAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         CAboutDlg about;
-        if (c.open)
-            Then(Window::Dialog, c.open);
+        if (c.open) Then(Window::Dialog, c.open);
         Then(c.window, c.act);
         Then(Window::Dialog, [] { ADD_FAILURE() << "a step after the failed one ran"; });
         about.DoModal();

@@ -22,8 +22,8 @@ std::string FindChromium() {
     return "";
 }
 
-bool RunHarness(const std::string& chromium, const std::string& harness, const std::vector<std::string>& flags,
-                std::string* result) {
+bool RunHarness(const std::string& chromium, const std::string& harness,
+                const std::vector<std::string>& flags, std::string* result) {
     TempDir profile;
     std::vector<std::string> argv = {chromium,
                                      "--headless",

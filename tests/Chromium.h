@@ -11,8 +11,8 @@ std::string FindChromium();
 // Opens harness (a file path) in headless Chromium with the extra flags, lets
 // its scripts run, and returns the text the harness wrote between "RESULT|" and
 // "|END" in its DOM. On failure, returns false with what Chromium printed.
-bool RunHarness(const std::string& chromium, const std::string& harness, const std::vector<std::string>& flags,
-                std::string* result);
+bool RunHarness(const std::string& chromium, const std::string& harness,
+                const std::vector<std::string>& flags, std::string* result);
 
 // Percent-decodes what a harness encoded with encodeURIComponent.
 std::string PercentDecode(const std::string& s);

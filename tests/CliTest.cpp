@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The buildhtml command, run as a user runs it.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -40,7 +39,10 @@ TEST(Cli, UsageErrors) {
         const char* message;
     } cases[] = {
         {{}, "buildhtml: no FILE given\n"},
-        {{"--", }, "buildhtml: no FILE given\n"},
+        {{
+             "--",
+         },
+         "buildhtml: no FILE given\n"},
         {{"--nope", "a.cpp"}, "buildhtml: unknown option: --nope\n"},
         {{"-x"}, "buildhtml: unknown option: -x\n"},
     };
@@ -70,8 +72,11 @@ TEST(Cli, SeveralFilesOneFailingInTheMiddle) {
     r = Cli({"-j8", "a.cpp", "missing.cpp", "c.cpp", "d.cpp"}, dir.path());
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(messages.size(), r.err.size());
-    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error loading file: missing.cpp: No such file or directory\n"));
-    EXPECT_NE(std::string::npos, r.err.find("buildhtml: error writing file: d.cpp.htm: Is a directory\n"));
+    EXPECT_NE(
+        std::string::npos,
+        r.err.find("buildhtml: error loading file: missing.cpp: No such file or directory\n"));
+    EXPECT_NE(std::string::npos,
+              r.err.find("buildhtml: error writing file: d.cpp.htm: Is a directory\n"));
     EXPECT_TRUE(FileExists(dir.File("a.cpp.htm")));
     EXPECT_TRUE(FileExists(dir.File("c.cpp.htm")));
     EXPECT_FALSE(FileExists(dir.File("missing.cpp.htm")));
@@ -132,11 +137,14 @@ TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
         SCOPED_TRACE(c.shown);
         CommandResult r = RunCommand({kCli, "--", c.name}, dir.path(), {"LC_ALL=C.UTF-8"});
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ(std::string("buildhtml: error loading file: ") + c.shown + ": No such file or directory\n", r.err);
+        EXPECT_EQ(std::string("buildhtml: error loading file: ") + c.shown +
+                      ": No such file or directory\n",
+                  r.err);
     }
     CommandResult r = RunCommand({kCli, "--\033]0;title\a"}, dir.path(), {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(2, r.status);
-    EXPECT_EQ(0u, r.err.find("buildhtml: unknown option: '--'$'\\033'']0;title'$'\\007'\n")) << r.err;
+    EXPECT_EQ(0u, r.err.find("buildhtml: unknown option: '--'$'\\033'']0;title'$'\\007'\n"))
+        << r.err;
 }
 
 // Output that cannot be written is a failure with its reason, never a silent

@@ -3,10 +3,9 @@
 // run as a user runs it over a small tree of sources.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
@@ -30,8 +29,8 @@ const std::string kStylesheet = ReadBytes(BUILDHTML_STYLESHEET);
 std::map<std::string, std::string> Snapshot(const std::string& root) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string relative = it->path().lexically_relative(root).string();
         if (it->is_symlink(ec)) {
             files[relative] = "->" + fs::read_symlink(it->path(), ec).string();
@@ -87,11 +86,11 @@ protected:
 
 struct TreeCase {
     std::vector<std::string> args;
-    std::string cwd;                             // below the fixture's folder; "" for its top
+    std::string cwd;  // below the fixture's folder; "" for its top
     int status;
-    std::string err;                             // standard error, exactly
-    std::map<std::string, std::string> pages;    // page written -> the source it shows
-    std::vector<std::string> stylesheets;        // stylesheets written
+    std::string err;                           // standard error, exactly
+    std::map<std::string, std::string> pages;  // page written -> the source it shows
+    std::vector<std::string> stylesheets;      // stylesheets written
 };
 
 // Which pages and stylesheets each command line writes, and nothing else: each
@@ -105,7 +104,12 @@ TEST_F(CliTree, CommandLines) {
         {"tree/lib/deep/x.c.htm", "tree/lib/deep/x.c"},
     };
     const TreeCase cases[] = {
-        {{"-r", "tree"}, "", 0, "", kTreePages, {"tree/mystyles.css", "tree/lib/mystyles.css", "tree/lib/deep/mystyles.css"}},
+        {{"-r", "tree"},
+         "",
+         0,
+         "",
+         kTreePages,
+         {"tree/mystyles.css", "tree/lib/mystyles.css", "tree/lib/deep/mystyles.css"}},
         {{"--recursive", "--no-stylesheet", "-j", "3", "tree"}, "", 0, "", kTreePages, {}},
         {{"tree"}, "", 1, "buildhtml: error loading file: tree: Is a directory\n", {}, {}},
         {{"-r", "-d", "site", "tree"},
@@ -122,26 +126,48 @@ TEST_F(CliTree, CommandLines) {
          "",
          0,
          "",
-         {{"site/tree/main.cpp.htm", "tree/main.cpp"}, {"site/tree/lib/util.cpp.htm", "tree/lib/util.cpp"}},
+         {{"site/tree/main.cpp.htm", "tree/main.cpp"},
+          {"site/tree/lib/util.cpp.htm", "tree/lib/util.cpp"}},
          {"site/tree/mystyles.css", "site/tree/lib/mystyles.css"}},
-        {{"-d", "../site", "main.cpp"}, "tree", 0, "", {{"site/main.cpp.htm", "tree/main.cpp"}}, {"site/mystyles.css"}},
+        {{"-d", "../site", "main.cpp"},
+         "tree",
+         0,
+         "",
+         {{"site/main.cpp.htm", "tree/main.cpp"}},
+         {"site/mystyles.css"}},
         {{"--", "-x"}, "tree", 0, "", {{"tree/-x.htm", "tree/-x"}}, {"tree/mystyles.css"}},
-        {{"-x"}, "tree", 2, "buildhtml: unknown option: -x\nTry 'buildhtml --help' for more information.\n", {}, {}},
-        {{"tree/lib/util.cpp.htm", "tree/main.cpp"}, "", 0, "", {{"tree/main.cpp.htm", "tree/main.cpp"}}, {"tree/mystyles.css"}},
+        {{"-x"},
+         "tree",
+         2,
+         "buildhtml: unknown option: -x\nTry 'buildhtml --help' for more information.\n",
+         {},
+         {}},
+        {{"tree/lib/util.cpp.htm", "tree/main.cpp"},
+         "",
+         0,
+         "",
+         {{"tree/main.cpp.htm", "tree/main.cpp"}},
+         {"tree/mystyles.css"}},
         {{"--no-stylesheet", "--", "tree/lib/util.cpp.htm"},
          "",
          0,
          "",
          {{"tree/lib/util.cpp.htm.htm", "tree/lib/util.cpp.htm"}},
          {}},
-        {{"-o", "out.html", "tree/main.cpp"}, "", 0, "", {{"out.html", "tree/main.cpp"}}, {"mystyles.css"}},
+        {{"-o", "out.html", "tree/main.cpp"},
+         "",
+         0,
+         "",
+         {{"out.html", "tree/main.cpp"}},
+         {"mystyles.css"}},
         // A link to a folder named on the command line is followed: the pages
         // land in the folder it leads to.
         {{"-r", "tree/linked"},
          "",
          0,
          "",
-         {{"tree/lib/util.cpp.htm", "tree/lib/util.cpp"}, {"tree/lib/deep/x.c.htm", "tree/lib/deep/x.c"}},
+         {{"tree/lib/util.cpp.htm", "tree/lib/util.cpp"},
+          {"tree/lib/deep/x.c.htm", "tree/lib/deep/x.c"}},
          {"tree/lib/mystyles.css", "tree/lib/deep/mystyles.css"}},
         {{"-o", "out.html", "tree/main.cpp", "tree/Old.H"},
          "",
@@ -159,7 +185,8 @@ TEST_F(CliTree, CommandLines) {
         {{"-j", "0", "tree"},
          "",
          2,
-         "buildhtml: invalid number of jobs: 0 (1 to 1024)\nTry 'buildhtml --help' for more information.\n",
+         "buildhtml: invalid number of jobs: 0 (1 to 1024)\nTry 'buildhtml --help' for more "
+         "information.\n",
          {},
          {}},
     };
@@ -175,7 +202,9 @@ TEST_F(CliTree, CommandLines) {
         std::set<std::string> want;
         for (const auto& [page, source] : c.pages) {
             want.insert(page);
-            EXPECT_EQ(PageOf(ReadBytes(dir.File(source))), changed.count(page) ? changed.at(page) : "") << page;
+            EXPECT_EQ(PageOf(ReadBytes(dir.File(source))),
+                      changed.count(page) ? changed.at(page) : "")
+                << page;
         }
         for (const std::string& css : c.stylesheets) {
             want.insert(css);
@@ -250,7 +279,8 @@ TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
     for (int i = 0; i < 200; ++i) {
         std::string folder = "tree/many" + std::to_string(i % 7);
         mkdir(dir.File(folder).c_str(), 0755);
-        ASSERT_TRUE(WriteBytes(dir.File(folder + "/f" + std::to_string(i) + ".c"), "int f" + std::to_string(i) + ";\n"));
+        ASSERT_TRUE(WriteBytes(dir.File(folder + "/f" + std::to_string(i) + ".c"),
+                               "int f" + std::to_string(i) + ";\n"));
     }
     std::map<std::string, std::string> before = Snapshot(dir.path());
     ASSERT_EQ(0, Cli({"-j", "1", "-r", "-d", "one", "tree"}).status);
@@ -264,7 +294,8 @@ TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
     std::set<std::string> want;
     for (int i = 0; i < 300; ++i) {
         args.push_back("missing" + std::to_string(i) + ".cpp");
-        want.insert("buildhtml: error loading file: " + args.back() + ": No such file or directory");
+        want.insert("buildhtml: error loading file: " + args.back() +
+                    ": No such file or directory");
     }
     CommandResult r = Cli(args);
     EXPECT_EQ(1, r.status);
@@ -285,18 +316,20 @@ TEST_F(CliTree, IndexOfTheSite) {
     EXPECT_NE(std::string::npos, index.find("href=\"odd%20%26%20%3Cname%3E.cpp.htm\""));
     EXPECT_EQ(0u, index.find("<html>\r\n<head>\r\n"));
     std::vector<std::string> links;
-    for (size_t at = index.find("href=\""); at != std::string::npos; at = index.find("href=\"", at + 1)) {
+    for (size_t at = index.find("href=\""); at != std::string::npos;
+         at = index.find("href=\"", at + 1)) {
         size_t end = index.find('"', at + 6);
         links.push_back(PercentDecode(index.substr(at + 6, end - at - 6)));
     }
     links.erase(links.begin());  // the stylesheet's
-    EXPECT_EQ((std::vector<std::string>{"Old.H.htm", "main.cpp.htm", "odd & <name>.cpp.htm", "lib/util.cpp.htm",
-                                        "lib/deep/x.c.htm"}),
+    EXPECT_EQ((std::vector<std::string>{"Old.H.htm", "main.cpp.htm", "odd & <name>.cpp.htm",
+                                        "lib/util.cpp.htm", "lib/deep/x.c.htm"}),
               links);
     for (const std::string& link : links) EXPECT_TRUE(FileExists(dir.File("site/" + link))) << link;
 
     std::string chromium = FindChromium();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    if (chromium.empty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
     ASSERT_TRUE(WriteBytes(dir.File("site/harness.html"), R"(<!doctype html>
 <html><body><pre id="out"></pre><iframe id="index" src="index.htm"></iframe>
 <script>
@@ -312,8 +345,10 @@ document.getElementById('index').onload = function () {
     ASSERT_TRUE(RunHarness(chromium, dir.File("site/harness.html"), {}, &result)) << result;
     size_t bar = result.find('|');
     std::string shown = PercentDecode(result.substr(0, bar));
-    EXPECT_EQ("Old.H\nmain.cpp\nodd & <name>.cpp\nutil.cpp\nx.c", PercentDecode(result.substr(bar + 1)));
-    for (const char* folder : {"./", "lib/", "lib/deep/"}) EXPECT_NE(std::string::npos, shown.find(folder)) << shown;
+    EXPECT_EQ("Old.H\nmain.cpp\nodd & <name>.cpp\nutil.cpp\nx.c",
+              PercentDecode(result.substr(bar + 1)));
+    for (const char* folder : {"./", "lib/", "lib/deep/"})
+        EXPECT_NE(std::string::npos, shown.find(folder)) << shown;
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "ConvertFile.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "ConvertFile.h"
 #include "TestFiles.h"
 
 namespace {
@@ -96,7 +94,8 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
     ConvertOptions options;
     options.pagePath = dir.File("elsewhere.html");
     EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source, options).outcome);
-    EXPECT_NE(std::string::npos, ReadBytes(options.pagePath).find("<span class=keyword>int</span>"));
+    EXPECT_NE(std::string::npos,
+              ReadBytes(options.pagePath).find("<span class=keyword>int</span>"));
     EXPECT_FALSE(FileExists(page));
 
     options.pagePath = dir.path() + "/./main.cpp";

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "FileStream.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "FileStream.h"
 #include "TestFiles.h"
 
 namespace {
@@ -65,8 +64,9 @@ TEST(FileStream, OpenModes) {
             EXPECT_EQ("old", after);
         } else {
             std::string nl = c.text ? "\r\n" : "\n";
-            std::string want = c.truncates ? nl : c.appends ? "old" + nl
-                                                                       : nl + std::string("old").substr(nl.size());
+            std::string want = c.truncates ? nl
+                               : c.appends ? "old" + nl
+                                           : nl + std::string("old").substr(nl.size());
             EXPECT_EQ(want, after);
         }
     }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "HtmlConverter.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ConvertFile.h"
+#include "HtmlConverter.h"
 #include "MemC.h"
 #include "PageHelpers.h"
 #include "TestFiles.h"
@@ -19,8 +18,7 @@ TEST(ConvertAll, BlockCommentsSpanLinesLiteralsDoNot) {
               PageBody(PageOf("/* a\nb */ int\n")));
     EXPECT_EQ("<span class=string>\"open</span>\r\n<span class=keyword>int</span>\r\n",
               PageBody(PageOf("\"open\nint\n")));
-    EXPECT_EQ("<span class=commblock>/*/\r\nstill\r\n",
-              PageBody(PageOf("/*/\nstill")));
+    EXPECT_EQ("<span class=commblock>/*/\r\nstill\r\n", PageBody(PageOf("/*/\nstill")));
 }
 
 // A line far longer than the reading buffer is one page line, converted as one:

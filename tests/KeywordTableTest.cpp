@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "KeywordTable.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 #include <vector>
+
+#include "KeywordTable.h"
 
 namespace {
 

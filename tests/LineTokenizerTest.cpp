@@ -59,8 +59,7 @@ public:
         return p;
     }
     void EndLine() {
-        if (open_)
-            out_ += "...]";
+        if (open_) out_ += "...]";
         open_ = false;
         out_ += " |";
     }
@@ -68,8 +67,7 @@ public:
 
 private:
     void Start(PieceClass c, const char* bracket) {
-        if (!out_.empty())
-            out_ += ' ';
+        if (!out_.empty()) out_ += ' ';
         out_ += NameOf(c);
         out_ += bracket;
     }

@@ -21,7 +21,8 @@ std::set<std::string> OptionsIn(const std::string& text) {
         if (start == std::string::npos || line[start] != '-') continue;
         // "-d DIR, --output-dir=DIR   text": the names end where the text begins.
         size_t end = line.find("  ", start);
-        std::string head = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string head =
+            line.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::istringstream words(head);
         for (std::string word; words >> word;) {
             word = word.substr(0, word.find_first_of("=,"));
@@ -64,7 +65,8 @@ TEST(Manual, CommandManualNamesTheOptionsOfHelp) {
     CommandResult help = RunCommand({BUILDHTML_CLI, "--help"});
     ASSERT_EQ(0, help.status);
     std::set<std::string> fromHelp = OptionsIn(help.out);
-    EXPECT_TRUE(fromHelp.count("--recursive") && fromHelp.count("-j")) << "the help lists its options";
+    EXPECT_TRUE(fromHelp.count("--recursive") && fromHelp.count("-j"))
+        << "the help lists its options";
     EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml.1")));
 }
 
@@ -73,7 +75,8 @@ TEST(Manual, DesktopProgramManualNamesTheOptionsOfHelp) {
     CommandResult help = RunCommand({BUILDHTML_GUI_PROGRAM, "--help"});
     ASSERT_EQ(0, help.status);
     std::set<std::string> fromHelp = OptionsIn(help.out);
-    EXPECT_TRUE(fromHelp.count("--help") && fromHelp.count("--version")) << "the help lists its options";
+    EXPECT_TRUE(fromHelp.count("--help") && fromHelp.count("--version"))
+        << "the help lists its options";
     EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml-gui.1")));
 }
 #endif

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "MemC.h"
-
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MemC.h"
 #include "TestFiles.h"
 
 namespace {
@@ -30,7 +28,8 @@ public:
 
     ~RecordingAllocator() { EXPECT_TRUE(live.empty()) << live.size() << " blocks never freed"; }
 
-    void* Alloc(unsigned count, int one, const char* file, int line, const char* text, int zero) override {
+    void* Alloc(unsigned count, int one, const char* file, int line, const char* text,
+                int zero) override {
         calls.push_back({count, one, file, line, text, zero});
         if (refuse) {
             return nullptr;
@@ -81,7 +80,9 @@ struct LineCase {
     std::string lines;  // each line followed by "|"
 };
 
-std::string Repeat(char c, size_t n) { return std::string(n, c); }
+std::string Repeat(char c, size_t n) {
+    return std::string(n, c);
+}
 
 // Lines end at CR LF or a lone LF, are delivered whole when they fit the buffer,
 // and are cut into full pieces only when they do not.
@@ -298,7 +299,8 @@ TEST(MemoryStream, SaveOnCloseWritesExactlyTheData) {
     // The destructor frees the block without a Close, so nothing is saved.
     {
         CMemoryStream destroyed;
-        ASSERT_TRUE(destroyed.Open(dir.File("never").c_str(), OPEN_WRITE | OPEN_SAVE_ON_CLOSE, nullptr));
+        ASSERT_TRUE(
+            destroyed.Open(dir.File("never").c_str(), OPEN_WRITE | OPEN_SAVE_ON_CLOSE, nullptr));
         ASSERT_EQ(1u, destroyed.Write("x", 1));
     }
     EXPECT_FALSE(FileExists(dir.File("never")));
@@ -329,8 +331,9 @@ TEST_F(MemoryStreamFile, SaveFilePieces) {
     ASSERT_NE(nullptr, block);  // the stream's own block: it frees it
     ASSERT_EQ(10u, size);
     const PieceCase cases[] = {
-        {kStart, 0, "0123456789"}, {kStart, 4, "0123"}, {3, 4, "3456"}, {0, 10, "0123456789"},
-        {7, 10, "789"},            {10, 5, ""},         {3, 0, nullptr},
+        {kStart, 0, "0123456789"}, {kStart, 4, "0123"}, {3, 4, "3456"},
+        {0, 10, "0123456789"},     {7, 10, "789"},      {10, 5, ""},
+        {3, 0, nullptr},
     };
     std::string out = dir.File("out");
     for (const PieceCase& c : cases) {

@@ -92,8 +92,7 @@ std::vector<std::string> SourceLines(const std::string& source) {
         size_t lf = source.find('\n', start);
         size_t end = lf == std::string::npos ? source.size() : lf;
         size_t content = end;
-        if (lf != std::string::npos && content > start && source[content - 1] == '\r')
-            --content;
+        if (lf != std::string::npos && content > start && source[content - 1] == '\r') --content;
         std::string line = source.substr(start, content - start);
         lines.push_back(line.substr(0, line.find('\0')));
         start = lf == std::string::npos ? source.size() : lf + 1;
@@ -123,16 +122,13 @@ bool IsUtf8Text(const std::string& bytes) {
         } else {
             return false;
         }
-        if (i + length > bytes.size())
-            return false;
+        if (i + length > bytes.size()) return false;
         for (size_t k = 1; k < length; ++k) {
             unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
+            if ((next & 0xC0) != 0x80) return false;
             code = code << 6 | (next & 0x3F);
         }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
         i += length;
     }
     return nonAscii;
@@ -148,11 +144,13 @@ std::string CheckPage(const std::string& source, const std::string& page) {
     for (const char* line : kPageTail) tail += Stored(line);
 
     if (page.compare(0, head.size(), head) != 0) return "the page does not start with its head";
-    if (page.size() < head.size() + tail.size() || page.compare(page.size() - tail.size(), tail.size(), tail) != 0) {
+    if (page.size() < head.size() + tail.size() ||
+        page.compare(page.size() - tail.size(), tail.size(), tail) != 0) {
         return "the page does not end with its tail";
     }
     for (size_t i = 0; i < page.size(); ++i) {
-        if (page[i] == '\n' && (i == 0 || page[i - 1] != '\r')) return "an LF that is not part of CR LF";
+        if (page[i] == '\n' && (i == 0 || page[i - 1] != '\r'))
+            return "an LF that is not part of CR LF";
     }
     std::string body = page.substr(head.size(), page.size() - head.size() - tail.size());
     std::string problem;

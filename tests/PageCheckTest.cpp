@@ -18,8 +18,7 @@ std::string PageAround(const std::string& body, bool utf8 = false) {
     for (const char* line : kPageTail) text += line;
     std::string page;
     for (char c : text) {
-        if (c == '\n')
-            page += '\r';
+        if (c == '\n') page += '\r';
         page += c;
     }
     return page;

@@ -35,8 +35,7 @@ std::string Markup(const std::string& lines) {
         CLineTokenizer<CPageWriter> tokenizer(&writer);
         bool first = true;
         for (const std::string& line : CutAtLineFeeds(lines)) {
-            if (!first)
-                writer.Raw("\n", 1);
+            if (!first) writer.Raw("\n", 1);
             first = false;
             tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
         }

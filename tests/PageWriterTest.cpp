@@ -78,13 +78,10 @@ TEST_F(PageWriterTest, TextUntilStopsAtTheFirstStop) {
         for (size_t entity = 0; entity <= length; ++entity) {
             for (size_t stop = 0; stop <= length; ++stop) {
                 std::string text(length, 'x');
-                if (entity < length)
-                    text[entity] = "&<>"[entity % 3];
-                if (stop < length)
-                    text[stop] = stop % 2 ? '"' : '\\';
+                if (entity < length) text[entity] = "&<>"[entity % 3];
+                if (stop < length) text[stop] = stop % 2 ? '"' : '\\';
                 size_t first = text.find_first_of("\"\\");
-                if (first == std::string::npos)
-                    first = length;
+                if (first == std::string::npos) first = length;
                 std::string slack;
                 while (slack.size() < kSourceSlack) slack += "<\"&\\";
                 text += slack;

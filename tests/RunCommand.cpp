@@ -26,11 +26,13 @@ RunningCommand::RunningCommand(const CommandSpec& spec) : capture_(std::make_uni
     pid_ = fork();
     if (pid_ == 0) {
         int out = spec.closedPipe ? pipeEnds[1]
-                                  : open(spec.outputPath.empty() ? capture_->out.c_str() : spec.outputPath.c_str(),
+                                  : open(spec.outputPath.empty() ? capture_->out.c_str()
+                                                                 : spec.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(capture_->err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open(capture_->in.c_str(), O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) {
+        if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            dup2(in, 0) < 0) {
             _exit(127);
         }
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) {

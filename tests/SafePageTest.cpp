@@ -4,6 +4,7 @@
 // replaces it, and no temporary file is left behind.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -12,8 +13,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
@@ -44,7 +43,8 @@ Stamp StampOf(const std::string& path) {
 }
 
 bool SameStamp(const Stamp& a, const Stamp& b) {
-    return a.bytes == b.bytes && a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    return a.bytes == b.bytes && a.modified.tv_sec == b.modified.tv_sec &&
+           a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 // The names in folder that are temporary files of a page or stylesheet.
@@ -81,8 +81,8 @@ struct PathCase {
 
 const PathCase kPathCases[] = {
     {"nothing there", [](Scene&) {}, nullptr, [](Scene&) {}},
-    {"an older page",
-     [](Scene& s) { ASSERT_TRUE(WriteBytes(s.page, std::string(100000, 'o'))); }, nullptr, [](Scene&) {}},
+    {"an older page", [](Scene& s) { ASSERT_TRUE(WriteBytes(s.page, std::string(100000, 'o'))); },
+     nullptr, [](Scene&) {}},
     {"a link to another file",
      [](Scene& s) {
          ASSERT_TRUE(WriteBytes(s.dir.File("target.txt"), "target"));
@@ -90,17 +90,18 @@ const PathCase kPathCases[] = {
      },
      nullptr, [](Scene& s) { EXPECT_EQ("target", ReadBytes(s.dir.File("target.txt"))); }},
     {"a dangling link",
-     [](Scene& s) { ASSERT_EQ(0, symlink(s.dir.File("nowhere.txt").c_str(), s.page.c_str())); }, nullptr,
-     [](Scene& s) { EXPECT_FALSE(FileExists(s.dir.File("nowhere.txt"))); }},
+     [](Scene& s) { ASSERT_EQ(0, symlink(s.dir.File("nowhere.txt").c_str(), s.page.c_str())); },
+     nullptr, [](Scene& s) { EXPECT_FALSE(FileExists(s.dir.File("nowhere.txt"))); }},
     {"a hard link",
      [](Scene& s) {
          ASSERT_TRUE(WriteBytes(s.dir.File("notes.txt"), "notes"));
          ASSERT_EQ(0, link(s.dir.File("notes.txt").c_str(), s.page.c_str()));
      },
      nullptr, [](Scene& s) { EXPECT_EQ("notes", ReadBytes(s.dir.File("notes.txt"))); }},
-    {"a link to the source", [](Scene& s) { ASSERT_EQ(0, symlink("main.cpp", s.page.c_str())); }, nullptr,
-     [](Scene&) {}},
-    {"a hard link to the source", [](Scene& s) { ASSERT_EQ(0, link(s.source.c_str(), s.page.c_str())); }, nullptr,
+    {"a link to the source", [](Scene& s) { ASSERT_EQ(0, symlink("main.cpp", s.page.c_str())); },
+     nullptr, [](Scene&) {}},
+    {"a hard link to the source",
+     [](Scene& s) { ASSERT_EQ(0, link(s.source.c_str(), s.page.c_str())); }, nullptr,
      [](Scene&) {}},
     {"a FIFO with a reader",
      [](Scene& s) {
@@ -133,7 +134,8 @@ const PathCase kPathCases[] = {
 // case shares: the source as it was, the page whole or refused with its reason,
 // no temporary file.
 void ConvertInScene(const PathCase& c, bool throughCommand) {
-    SCOPED_TRACE(std::string(c.what) + (throughCommand ? ", through the command" : ", through the road"));
+    SCOPED_TRACE(std::string(c.what) +
+                 (throughCommand ? ", through the command" : ", through the road"));
     Scene scene;
     ASSERT_TRUE(WriteBytes(scene.source, kSource));
     c.arrange(scene);
@@ -143,7 +145,9 @@ void ConvertInScene(const PathCase& c, bool throughCommand) {
         CommandResult r = RunCommand({kCli, "main.cpp"}, scene.dir.path(), {}, 10);
         if (c.reason) {
             EXPECT_EQ(1, r.status);
-            EXPECT_EQ(std::string("buildhtml: error writing file: main.cpp.htm: ") + c.reason + "\n", r.err);
+            EXPECT_EQ(
+                std::string("buildhtml: error writing file: main.cpp.htm: ") + c.reason + "\n",
+                r.err);
         } else {
             EXPECT_EQ(0, r.status) << r.err;
         }
@@ -262,7 +266,8 @@ std::string LargeSource(size_t size) {
 
 // Waits until the page being written in folder, under a temporary name or at
 // page itself, has grown past bytes; false when the command ended first.
-bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page, off_t bytes) {
+bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page,
+                        off_t bytes) {
     while (command.Running()) {
         std::vector<std::string> candidates = Temporaries(folder);
         candidates.push_back(page.substr(folder.size() + 1));
@@ -337,15 +342,18 @@ TEST(SafePage, TwoRunsAtOnceLeaveOneWholePage) {
 // Runs body in a child process with a tmpfs of kib KiB mounted at folder, seen
 // by that child and the programs it starts only. Returns what the child wrote
 // to report, or "skip: " and why when no such file system can be mounted here.
-std::string InPrivateTmpfs(const std::string& folder, int kib, const std::function<std::string()>& body) {
+std::string InPrivateTmpfs(const std::string& folder, int kib,
+                           const std::function<std::string()>& body) {
     TempDir channel;
     std::string report = channel.File("report");
     pid_t pid = fork();
     if (pid == 0) {
         std::string out;
-        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             out = "skip: no private mount namespace here (needs root)";
-        } else if (mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) != 0) {
+        } else if (mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                         ("size=" + std::to_string(kib) + "k").c_str()) != 0) {
             out = "skip: cannot mount a tmpfs here";
         } else {
             out = body();
@@ -369,7 +377,8 @@ TEST(SafePage, FullDisk) {
         WriteBytes(disk + "/big.cpp.htm", "older page");
         std::string out;
         ConvertResult result = ConvertFile(disk + "/big.cpp");
-        out += "road: " + std::to_string(static_cast<int>(result.outcome)) + " " + ReasonText(result.error) + "\n";
+        out += "road: " + std::to_string(static_cast<int>(result.outcome)) + " " +
+               ReasonText(result.error) + "\n";
         CommandResult r = RunCommand({kCli, "big.cpp"}, disk, {}, 30);
         out += "command: " + std::to_string(r.status) + " " + r.err;
         out += "page: " + ReadBytes(disk + "/big.cpp.htm") + "\n";

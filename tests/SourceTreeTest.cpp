@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "SourceTree.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "SourceTree.h"
 #include "TestFiles.h"
 
 namespace {
@@ -18,12 +16,13 @@ TEST(SourceTree, SourceNames) {
         const char* name;
         bool source;
     } cases[] = {
-        {"a.c", true},      {"a.cc", true},     {"a.cp", true},    {"a.cpp", true},   {"a.cxx", true},
-        {"a.c++", true},    {"a.h", true},      {"a.hh", true},    {"a.hp", true},    {"a.hpp", true},
-        {"a.hxx", true},    {"a.h++", true},    {"a.inl", true},   {"a.ipp", true},   {"a.tcc", true},
-        {"a.tpp", true},    {"MAIN.CPP", true}, {"x.Hpp", true},   {"a.cpp.htm", false}, {"a.htm", false},
-        {"cstddef", false}, {"a.txt", false},   {"a.cs", false},   {"ac", false},     {".c", false},
-        {"a.c.orig", false},
+        {"a.c", true},      {"a.cc", true},      {"a.cp", true},       {"a.cpp", true},
+        {"a.cxx", true},    {"a.c++", true},     {"a.h", true},        {"a.hh", true},
+        {"a.hp", true},     {"a.hpp", true},     {"a.hxx", true},      {"a.h++", true},
+        {"a.inl", true},    {"a.ipp", true},     {"a.tcc", true},      {"a.tpp", true},
+        {"MAIN.CPP", true}, {"x.Hpp", true},     {"a.cpp.htm", false}, {"a.htm", false},
+        {"cstddef", false}, {"a.txt", false},    {"a.cs", false},      {"ac", false},
+        {".c", false},      {"a.c.orig", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,8 +40,8 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     for (const char* folder : {"src", "src/b", "src/a", "src/a/deep", "other"}) {
         ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
     }
-    for (const char* file : {"src/z.cpp", "src/Main.CPP", "src/notes.txt", "src/z.cpp.htm", "src/b/b.h",
-                             "src/a/a.c", "src/a/deep/d.hpp", "other/o.cc"}) {
+    for (const char* file : {"src/z.cpp", "src/Main.CPP", "src/notes.txt", "src/z.cpp.htm",
+                             "src/b/b.h", "src/a/a.c", "src/a/deep/d.hpp", "other/o.cc"}) {
         ASSERT_TRUE(WriteBytes(dir.File(file), "int x;\n"));
     }
     ASSERT_EQ(0, symlink("../other", dir.File("src/loop").c_str()));
@@ -51,7 +50,11 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     std::vector<std::string> found;
     std::vector<std::string> unreadable;
     EXPECT_TRUE(ForEachSource(
-        dir.File("src"), [&](const std::string& path) { found.push_back(path.substr(dir.path().size() + 1)); return true; },
+        dir.File("src"),
+        [&](const std::string& path) {
+            found.push_back(path.substr(dir.path().size() + 1));
+            return true;
+        },
         [&](const std::string& path, int) { unreadable.push_back(path); }));
     EXPECT_EQ((std::vector<std::string>{"src/Main.CPP", "src/linked.cc", "src/z.cpp", "src/a/a.c",
                                         "src/a/deep/d.hpp", "src/b/b.h"}),
@@ -60,13 +63,18 @@ TEST(SourceTree, WalksEveryFolderOnce) {
 
     found.clear();
     EXPECT_FALSE(ForEachSource(
-        dir.File("src"), [&](const std::string& path) { found.push_back(path); return found.size() < 2; },
+        dir.File("src"),
+        [&](const std::string& path) {
+            found.push_back(path);
+            return found.size() < 2;
+        },
         [](const std::string&, int) {}));
     EXPECT_EQ(2u, found.size()) << "the walk stops when asked";
 
     int error = 0;
-    ForEachSource(dir.File("missing"), [](const std::string&) { return true; },
-                  [&](const std::string&, int e) { error = e; });
+    ForEachSource(
+        dir.File("missing"), [](const std::string&) { return true; },
+        [&](const std::string&, int e) { error = e; });
     EXPECT_EQ(ENOENT, error);
 }
 

@@ -30,7 +30,8 @@ double Contrast(const std::string& a, const std::string& b) {
 }
 
 // The "#rrggbb" value a rule for selector gives property in css, or "".
-std::string ValueOf(const std::string& css, const std::string& selector, const std::string& property) {
+std::string ValueOf(const std::string& css, const std::string& selector,
+                    const std::string& property) {
     size_t rule = css.find(selector + " {");
     if (rule == std::string::npos) return "";
     size_t end = css.find('}', rule);
@@ -55,7 +56,8 @@ TEST(Stylesheet, EveryClassReadableInBothSchemes) {
     for (const auto& s : schemes) {
         SCOPED_TRACE(s.scheme);
         ASSERT_EQ(7u, s.background.size());
-        for (const char* name : {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
+        for (const char* name :
+             {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
             SCOPED_TRACE(name);
             std::string colour = ValueOf(s.rules, std::string(".") + name, "color");
             ASSERT_EQ(7u, colour.size());
@@ -73,7 +75,8 @@ TEST(Stylesheet, EveryClassReadableInBothSchemes) {
 // (the stylesheet outweighs the page's own bgcolor) and so do the colours.
 TEST(Stylesheet, BrowserShowsTheSchemeAskedFor) {
     std::string chromium = FindChromium();
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    if (chromium.empty())
+        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("scheme.cpp"), "int x; // note\n"));
     ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("scheme.cpp")).outcome);

@@ -12,10 +12,14 @@ static_assert(STREAM_NOT_REGULAR_FILE == CRT_ENOTREG, "one code for what is not 
 
 const char* StreamErrorText(int error) {
     switch (error) {
-        case STREAM_NOT_REGULAR_FILE: return "not a regular file";
-        case STREAM_TOO_LARGE: return "2 GiB or more";
-        case STREAM_EMPTY_FILE: return "empty file";
-        default: return std::strerror(error);
+        case STREAM_NOT_REGULAR_FILE:
+            return "not a regular file";
+        case STREAM_TOO_LARGE:
+            return "2 GiB or more";
+        case STREAM_EMPTY_FILE:
+            return "empty file";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -43,9 +47,13 @@ void ModeString(unsigned mode, char (&modeString)[8]) {
 
 CFileStream::CFileStream() : file_(nullptr), error_(0) {}
 
-CFileStream::~CFileStream() { Close(); }
+CFileStream::~CFileStream() {
+    Close();
+}
 
-void CFileStream::Failed() { error_ = errno != 0 ? errno : EIO; }
+void CFileStream::Failed() {
+    error_ = errno != 0 ? errno : EIO;
+}
 
 template <typename OpenWith>
 bool CFileStream::OpenFile(unsigned mode, OpenWith open) {
@@ -164,11 +172,17 @@ unsigned CFileStream::GetSize() {
     return size == -1 ? 0 : static_cast<unsigned>(size);
 }
 
-bool CFileStream::IsEof() { return !file_ || crt_feof(file_) != 0; }
+bool CFileStream::IsEof() {
+    return !file_ || crt_feof(file_) != 0;
+}
 
-bool CFileStream::IsError() { return !file_ || crt_ferror(file_) != 0; }
+bool CFileStream::IsError() {
+    return !file_ || crt_ferror(file_) != 0;
+}
 
-bool CFileStream::Flush() { return file_ && crt_fflush(file_) != CRT_EOF; }
+bool CFileStream::Flush() {
+    return file_ && crt_fflush(file_) != CRT_EOF;
+}
 
 int CFileStream::GetChar() {
     if (!file_) {
@@ -185,9 +199,13 @@ bool CFileStream::GetLine(char* buffer, unsigned size) {
     return crt_fgets(buffer, n, file_) != nullptr;
 }
 
-bool CFileStream::PutChar(int c) { return file_ && crt_fputc(c, file_) != CRT_EOF; }
+bool CFileStream::PutChar(int c) {
+    return file_ && crt_fputc(c, file_) != CRT_EOF;
+}
 
-bool CFileStream::PutString(const char* s) { return file_ && crt_fputs(s, file_) != CRT_EOF; }
+bool CFileStream::PutString(const char* s) {
+    return file_ && crt_fputs(s, file_) != CRT_EOF;
+}
 
 void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocator* allocator) {
     if (!name) {

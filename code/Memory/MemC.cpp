@@ -46,7 +46,9 @@ CMemoryStream::CMemoryStream()
       mode_(0),
       loadError_(0) {}
 
-CMemoryStream::~CMemoryStream() { FreeBuffer(); }
+CMemoryStream::~CMemoryStream() {
+    FreeBuffer();
+}
 
 void CMemoryStream::Reset() {
     // A block still held here would be lost once its pointer is cleared.
@@ -80,7 +82,8 @@ bool CMemoryStream::Reserve(unsigned count) {
     if (capacity > UINT32_MAX) {
         capacity = UINT32_MAX;  // the doubling would leave 32 bits; count itself still fits
     }
-    auto* block = static_cast<unsigned char*>(MemAllocBlock(static_cast<unsigned>(capacity), allocator_));
+    auto* block =
+        static_cast<unsigned char*>(MemAllocBlock(static_cast<unsigned>(capacity), allocator_));
     if (!block) {
         return false;
     }
@@ -180,9 +183,15 @@ int CMemoryStream::Seek(int32_t offset, int origin) {
     }
     int64_t base;
     switch (origin) {
-        case 0: base = 0; break;
-        case 1: base = Offset(); break;
-        case 2: base = size_; break;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = Offset();
+            break;
+        case 2:
+            base = size_;
+            break;
         default:
             failed_ = true;
             return 1;
@@ -207,13 +216,21 @@ int32_t CMemoryStream::Tell() {
     return static_cast<int32_t>(Offset());
 }
 
-unsigned CMemoryStream::GetSize() { return start_ ? size_ : 0; }
+unsigned CMemoryStream::GetSize() {
+    return start_ ? size_ : 0;
+}
 
-bool CMemoryStream::IsEof() { return atEnd_; }
+bool CMemoryStream::IsEof() {
+    return atEnd_;
+}
 
-bool CMemoryStream::IsError() { return failed_; }
+bool CMemoryStream::IsError() {
+    return failed_;
+}
 
-bool CMemoryStream::Flush() { return true; }
+bool CMemoryStream::Flush() {
+    return true;
+}
 
 int CMemoryStream::GetChar() {
     unsigned char byte;

@@ -114,17 +114,14 @@ bool IsProgramDialog(const QWidget* w) {
 // The program's window of its own, which is modal to nothing.
 QWidget* AppWindow() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (IsProgramDialog(top) && top->isVisible() && top->windowType() == Qt::Window)
-            return top;
+        if (IsProgramDialog(top) && top->isVisible() && top->windowType() == Qt::Window) return top;
     }
     return nullptr;
 }
 
 QWidget* Active(Window w) {
-    if (w == Window::Menu)
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (QApplication::activePopupWidget())
-        return nullptr;
+    if (w == Window::Menu) return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (QApplication::activePopupWidget()) return nullptr;
     if (w == Window::ModelessDialog) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (IsProgramDialog(top) && top->isVisible() && !top->isModal() &&
@@ -135,8 +132,7 @@ QWidget* Active(Window w) {
         return nullptr;
     }
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return w == Window::Dialog ? AppWindow() : nullptr;
+    if (!modal) return w == Window::Dialog ? AppWindow() : nullptr;
     switch (w) {
         case Window::Dialog:
             return IsProgramDialog(modal) ? modal : nullptr;
@@ -154,8 +150,7 @@ QWidget* Active(Window w) {
 // After a failure: close popups and modal windows until none is left, or
 // until steps are queued again, by the next test.
 void Unwind() {
-    if (!steps.empty())
-        return;
+    if (!steps.empty()) return;
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
         QTimer::singleShot(10, Unwind);
@@ -169,12 +164,10 @@ void Unwind() {
 }
 
 void Fail(const std::string& message) {
-    if (!failed)
-        failure = message;
+    if (!failed) failure = message;
     failed = true;
     steps.clear();
-    if (poller)
-        poller->stop();
+    if (poller) poller->stop();
     QTimer::singleShot(0, Unwind);
 }
 
@@ -186,8 +179,7 @@ void Poll() {
     QWidget* window = closing->Any() ? nullptr : Active(steps.front().window);
     if (window && steps.front().ready) {
         current = window;
-        if (!steps.front().ready())
-            window = nullptr;
+        if (!steps.front().ready()) window = nullptr;
         current = nullptr;
     }
     if (!window) {
@@ -215,8 +207,7 @@ std::string Plain(const QString& text) {
 template <typename Widget>
 Widget* FindControl(const std::string& text, const char* what) {
     for (Widget* w : Current()->findChildren<Widget*>()) {
-        if (Plain(w->text()) == text)
-            return w;
+        if (Plain(w->text()) == text) return w;
     }
     Fail(std::string("no ") + what + " '" + text + "' in '" + Plain(Current()->windowTitle()) +
          "'");
@@ -266,10 +257,8 @@ Picture FromImage(const QImage& source) {
 }  // namespace
 
 void StartToolkit() {
-    if (QApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         QString dir =
             QDir::tempPath() + QStringLiteral("/afxtest-runtime-") + QString::number(getuid());
@@ -307,8 +296,7 @@ void ThenWhen(Window window, std::function<bool()> ready, std::function<void()> 
 
 bool Failed(std::string* message) {
     bool was = failed;
-    if (message)
-        *message = failure;
+    if (message) *message = failure;
     failed = false;
     failure.clear();
     return was;
@@ -334,8 +322,7 @@ std::vector<std::string> ButtonTexts() {
 std::vector<std::string> LabelTexts() {
     std::vector<std::string> texts;
     for (QLabel* l : Current()->findChildren<QLabel*>()) {
-        if (!l->text().isEmpty())
-            texts.push_back(Plain(l->text()));
+        if (!l->text().isEmpty()) texts.push_back(Plain(l->text()));
     }
     return texts;
 }
@@ -352,8 +339,7 @@ bool ButtonEnabled(const std::string& buttonText) {
 
 Rect ButtonRect(const std::string& buttonText) {
     QPushButton* button = FindControl<QPushButton>(buttonText, "button");
-    if (!button)
-        return {};
+    if (!button) return {};
     QRect g = button->geometry();
     return {g.x(), g.y(), g.width(), g.height()};
 }
@@ -442,8 +428,7 @@ std::string FileDialogFolder() {
 
 std::vector<std::string> ListedFiles(const std::string& folder, int filterIndex) {
     QFileDialog* dialog = FileDialogNow();
-    if (filterIndex >= 0)
-        dialog->selectNameFilter(dialog->nameFilters().value(filterIndex));
+    if (filterIndex >= 0) dialog->selectNameFilter(dialog->nameFilters().value(filterIndex));
     dialog->setDirectory(QString::fromStdString(folder));
     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
     std::vector<std::string> names;
@@ -473,16 +458,14 @@ std::vector<std::string> ListedFiles(const std::string& folder, int filterIndex)
 
 void ChooseFile(const std::string& name) {
     QLineEdit* box = NameBox();
-    if (!box)
-        return;
+    if (!box) return;
     box->setText(QString::fromStdString(name));
     QMetaObject::invokeMethod(FileDialogNow(), "accept", Qt::QueuedConnection);
 }
 
 void TypeAndPressReturn(const std::string& name) {
     QLineEdit* box = NameBox();
-    if (!box)
-        return;
+    if (!box) return;
     box->setText(QString::fromStdString(name));
     // As from the keyboard: to the completion list when it has popped up.
     QTimer::singleShot(0, box, [box] {
@@ -550,13 +533,11 @@ bool Find(const Picture& picture, const Picture& image, int* x, int* y) {
             bool same = true;
             for (int iy = 0; iy < image.height && same; ++iy) {
                 int py = oy + iy;
-                if (py < 0 || py >= picture.height)
-                    continue;
+                if (py < 0 || py >= picture.height) continue;
                 for (int ix = 0; ix < image.width; ++ix) {
                     int px = ox + ix;
                     uint32_t want = image.At(ix, iy);
-                    if (px < 0 || px >= picture.width || (want >> 24) != 0xFF)
-                        continue;
+                    if (px < 0 || px >= picture.width || (want >> 24) != 0xFF) continue;
                     ++inside;
                     if (picture.At(px, py) != want) {
                         same = false;

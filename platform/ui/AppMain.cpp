@@ -89,14 +89,11 @@ int main(int argc, char** argv) {
         }
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        if (!Set(name))
-            continue;
-        if (!displayNames.empty())
-            displayNames += ", ";
+        if (!Set(name)) continue;
+        if (!displayNames.empty()) displayNames += ", ";
         displayNames += std::string(name) + "=" + std::getenv(name);
     }
-    if (displayNames.empty())
-        return NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
+    if (displayNames.empty()) return NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
 
     // The desktop matches the window to the program's desktop entry by this
     // name: the window class on X11, the application id on Wayland.

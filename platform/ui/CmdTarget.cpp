@@ -5,8 +5,7 @@
 bool CCmdTarget::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const AFX_MSGMAP_ENTRY* e = map->entries; e->handler; ++e) {
-            if (e->message != message)
-                continue;
+            if (e->message != message) continue;
             if (message == WM_COMMAND &&
                 (e->id != LOWORD(wParam) || HIWORD(wParam) != BN_CLICKED)) {
                 continue;

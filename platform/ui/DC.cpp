@@ -9,10 +9,8 @@
 #include "Wnd.h"
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) {
-    if (!icon || !window_)
-        return FALSE;
-    if (QPainter* painter = window_->ActivePainter())
-        painter->drawPixmap(x, y, icon->large);
+    if (!icon || !window_) return FALSE;
+    if (QPainter* painter = window_->ActivePainter()) painter->drawPixmap(x, y, icon->large);
     return TRUE;
 }
 

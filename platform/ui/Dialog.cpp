@@ -60,16 +60,13 @@ BaseUnits BaseUnitsOf(const QFont& font) {
 // another.
 std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> files;
-    if (!mime)
-        return files;
+    if (!mime) return files;
     for (QByteArray line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
         line = line.trimmed();
-        if (!line.startsWith("file://"))
-            continue;
+        if (!line.startsWith("file://")) continue;
         QByteArray rest = line.mid(7);
         qsizetype slash = rest.indexOf('/');
-        if (slash < 0)
-            continue;
+        if (slash < 0) continue;
         QByteArray host = rest.left(slash);
         if (!host.isEmpty() && host != "localhost" &&
             host != QSysInfo::machineHostName().toUtf8()) {
@@ -113,8 +110,7 @@ protected:
         }
     }
     void dragEnterEvent(QDragEnterEvent* event) override {
-        if (!LocalFiles(event->mimeData()).empty())
-            event->acceptProposedAction();
+        if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
     void dropEvent(QDropEvent* event) override {
@@ -159,8 +155,7 @@ CDialog::~CDialog() {
 
 void CDialog::MapDialogRect(CRect* rect) const {
     const AfxDialogTemplate* t = AfxFindDialog(static_cast<int>(templateId_));
-    if (!rect || !t)
-        return;
+    if (!rect || !t) return;
     BaseUnits units = BaseUnitsOf(DialogFont(*t));
     rect->left = MulDiv(rect->left, units.x, 4);
     rect->right = MulDiv(rect->right, units.x, 4);
@@ -170,8 +165,7 @@ void CDialog::MapDialogRect(CRect* rect) const {
 
 bool CDialog::Build() {
     const AfxDialogTemplate* t = AfxFindDialog(static_cast<int>(templateId_));
-    if (!t)
-        return false;
+    if (!t) return false;
     Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     QWidget* owner = nullptr;
     if (t->exStyle & WS_EX_APPWINDOW) {
@@ -182,8 +176,7 @@ bool CDialog::Build() {
         flags |= Qt::Dialog;
         owner = AfxOwnerWidget(parent_, this);
     }
-    if (t->style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dialog_ = std::make_unique<DialogWindow>(this, owner, flags);
     QDialog& window = *dialog_;
     window.setObjectName(QStringLiteral("AfxDialog"));
@@ -238,13 +231,11 @@ bool CDialog::Build() {
         }
         control->setObjectName(QString::number(c.id));
         control->setGeometry(r.left, r.top, r.Width(), r.Height());
-        if (c.kind == AfxControlKind::StaticText)
-            AfxSetWindowText(control, AfxToQt(c.text));
+        if (c.kind == AfxControlKind::StaticText) AfxSetWindowText(control, AfxToQt(c.text));
         control->setEnabled((c.style & WS_DISABLED) == 0);
         if (c.style & WS_TABSTOP) {
             control->setFocusPolicy(Qt::StrongFocus);
-            if (!firstTabStop_)
-                firstTabStop_ = control;
+            if (!firstTabStop_) firstTabStop_ = control;
         } else {
             control->setFocusPolicy(Qt::NoFocus);
         }
@@ -256,8 +247,7 @@ bool CDialog::Build() {
     Attach(&window);
     hasSystemMenu_ = (t->style & WS_SYSMENU) != 0;
     systemMenu_ = CMenu();
-    if (hasSystemMenu_)
-        systemMenu_.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
+    if (hasSystemMenu_) systemMenu_.AppendMenu(MF_STRING, SC_CLOSE, "&Close");
     ended_ = false;
     result_ = IDCANCEL;
     return true;
@@ -271,10 +261,8 @@ void CDialog::Destroy() {
 }
 
 int CDialog::DoModal() {
-    if (dialog_ || !Build())
-        return -1;
-    if (OnInitDialog() && firstTabStop_)
-        firstTabStop_->setFocus();
+    if (dialog_ || !Build()) return -1;
+    if (OnInitDialog() && firstTabStop_) firstTabStop_->setFocus();
     int result = result_;
     if (!ended_ && dialog_->windowType() == Qt::Window) {
         // A window of its own is modal to nothing: it runs until it ends.
@@ -291,17 +279,14 @@ int CDialog::DoModal() {
 }
 
 BOOL CDialog::Create() {
-    if (dialog_ || !Build())
-        return FALSE;
-    if (OnInitDialog() && firstTabStop_)
-        firstTabStop_->setFocus();
+    if (dialog_ || !Build()) return FALSE;
+    if (OnInitDialog() && firstTabStop_) firstTabStop_->setFocus();
     dialog_->show();
     return TRUE;
 }
 
 BOOL CDialog::DestroyWindow() {
-    if (!dialog_)
-        return FALSE;
+    if (!dialog_) return FALSE;
     Destroy();
     return TRUE;
 }
@@ -313,21 +298,18 @@ BOOL CDialog::OnInitDialog() {
 void CDialog::EndDialog(int result) {
     ended_ = true;
     result_ = result;
-    if (dialog_)
-        dialog_->done(result);
+    if (dialog_) dialog_->done(result);
 }
 
 CWnd* CDialog::GetDlgItem(int id) const {
     for (const Control& c : controls_) {
-        if (c.id == id)
-            return c.window.get();
+        if (c.id == id) return c.window.get();
     }
     return nullptr;
 }
 
 void CDialog::SetDlgItemText(int id, const char* text) {
-    if (CWnd* control = GetDlgItem(id))
-        control->SetWindowText(text);
+    if (CWnd* control = GetDlgItem(id)) control->SetWindowText(text);
 }
 
 void CDialog::OnOK() {

@@ -42,12 +42,10 @@ QStringList ToolkitFilters(const std::string& filter) {
     QStringList parts = AfxToQt(filter.c_str()).split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
+        if (parts[i].isEmpty()) break;
         QStringList patterns;
         for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            if (!p.trimmed().isEmpty())
-                patterns << CaseFreePattern(p.trimmed());
+            if (!p.trimmed().isEmpty()) patterns << CaseFreePattern(p.trimmed());
         }
         filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
@@ -72,14 +70,12 @@ bool IsFolder(const std::string& path) {
 // becomes that name, byte for byte.
 std::string WithNamesOnDisk(const std::string& path) {
     static const std::string kStandIn = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-    if (Exists(path) || path.find(kStandIn) == std::string::npos)
-        return path;
+    if (Exists(path) || path.find(kStandIn) == std::string::npos) return path;
     std::string done;
     size_t start = 0;
     while (start < path.size()) {
         size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
+        if (end == std::string::npos) end = path.size();
         std::string part = path.substr(start, end - start);
         std::string folder = done.empty() && path[0] == '/' ? "/" : done;
         if (part.find(kStandIn) != std::string::npos && !Exists(done + part)) {
@@ -95,13 +91,11 @@ std::string WithNamesOnDisk(const std::string& path) {
                 }
                 closedir(dir);
             }
-            if (matches != 1)
-                return path;
+            if (matches != 1) return path;
             part = match;
         }
         done += part;
-        if (end < path.size())
-            done += '/';
+        if (end < path.size()) done += '/';
         start = end + 1;
     }
     return done;
@@ -119,8 +113,7 @@ public:
         QLineEdit* name = NameBox();
         if (chosen_ || !name || name->text().isEmpty()) {
             // The desktop's own dialog, or a pick in the list without a name.
-            if (!chosen_)
-                QFileDialog::accept();
+            if (!chosen_) QFileDialog::accept();
             return;
         }
         QString text = name->text();
@@ -141,11 +134,9 @@ public:
 
     // The full path chosen, byte for byte; empty when none was.
     std::string Chosen() const {
-        if (chosen_)
-            return path_;
+        if (chosen_) return path_;
         QStringList files = selectedFiles();
-        if (files.isEmpty())
-            return std::string();
+        if (files.isEmpty()) return std::string();
         return WithNamesOnDisk(QFile::encodeName(files.first()).toStdString());
     }
 
@@ -159,8 +150,7 @@ private:
         if (typed == "~" || typed.rfind("~/", 0) == 0) {
             return QFile::encodeName(QDir::homePath()).toStdString() + typed.substr(1);
         }
-        if (typed[0] == '/')
-            return typed;
+        if (typed[0] == '/') return typed;
         return QFile::encodeName(directory().absolutePath()).toStdString() + "/" + typed;
     }
 
@@ -193,16 +183,13 @@ int CFileDialog::DoModal() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters = ToolkitFilters(filter_);
-    if (!filters.isEmpty())
-        dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (!lastFolder.empty() && IsFolder(lastFolder)) {
         dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(lastFolder)));
     }
-    if (dialog.exec() != QDialog::Accepted)
-        return IDCANCEL;
+    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     std::string path = dialog.Chosen();
-    if (path.empty())
-        return IDCANCEL;
+    if (path.empty()) return IDCANCEL;
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!defaultExt_.empty() && name.find('.') == std::string::npos && !Exists(path)) {

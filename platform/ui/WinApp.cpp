@@ -15,8 +15,7 @@ CWinApp::CWinApp() {
 }
 
 CWinApp::~CWinApp() {
-    if (theOneApp == this)
-        theOneApp = nullptr;
+    if (theOneApp == this) theOneApp = nullptr;
 }
 
 BOOL CWinApp::InitInstance() {

@@ -23,8 +23,7 @@ CWinThread::~CWinThread() {
 }
 
 void CWinThread::Wait() {
-    if (!running_)
-        return;
+    if (!running_) return;
     pthread_join(thread_, nullptr);
     running_ = false;
 }

@@ -42,15 +42,13 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse) {
         KillTimer(id);
         int timer = startTimer(static_cast<int>(elapse));
-        if (timer == 0)
-            return 0;
+        if (timer == 0) return 0;
         timers_[id] = timer;
         return id;
     }
     bool KillTimer(UINT_PTR id) {
         auto it = timers_.find(id);
-        if (it == timers_.end())
-            return false;
+        if (it == timers_.end()) return false;
         killTimer(it->second);
         timers_.erase(it);
         return true;
@@ -111,8 +109,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(mailboxLock_);
-    if (!mailbox_)
-        return FALSE;
+    if (!mailbox_) return FALSE;
     QCoreApplication::postEvent(mailbox_, new PostedMessage(message, wParam, lParam));
     return TRUE;
 }
@@ -121,8 +118,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETICON: {  // the big icon is the 32-pixel image, the small one the 16
             auto* icon = reinterpret_cast<HICON>(lParam);
-            if (!widget_ || !icon)
-                return 0;
+            if (!widget_ || !icon) return 0;
             QIcon windowIcon = widget_->windowIcon();
             QIcon merged;
             for (const QSize& size : windowIcon.availableSizes()) {
@@ -133,24 +129,20 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SETTEXT:
-            if (widget_)
-                AfxSetWindowText(widget_, AfxToQt(reinterpret_cast<const char*>(lParam)));
+            if (widget_) AfxSetWindowText(widget_, AfxToQt(reinterpret_cast<const char*>(lParam)));
             return TRUE;
         case WM_ICONERASEBKGND: {
             CRect rect;
             GetClientRect(&rect);
-            if (auto* dc = reinterpret_cast<CDC*>(wParam))
-                dc->FillBackground(rect);
+            if (auto* dc = reinterpret_cast<CDC*>(wParam)) dc->FillBackground(rect);
             return 1;
         }
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE)
-                SendMessage(WM_CLOSE);
+            if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(WM_CLOSE);
             return 0;
         case WM_COMMAND: {  // commands no window takes go to the application
             LRESULT result = 0;
-            if (CWinApp* app = AfxGetApp())
-                app->Dispatch(message, wParam, lParam, &result);
+            if (CWinApp* app = AfxGetApp()) app->Dispatch(message, wParam, lParam, &result);
             return result;
         }
         case WM_DROPFILES:  // nobody took the files
@@ -199,8 +191,7 @@ CMenu* CWnd::GetSystemMenu(BOOL /*revert*/) {
 }
 
 void CWnd::ShowSystemMenu() {
-    if (!widget_ || !hasSystemMenu_)
-        return;
+    if (!widget_ || !hasSystemMenu_) return;
     UINT command = 0;
     {
         // Gone before the command runs, as the command may open windows of its own.
@@ -215,16 +206,13 @@ void CWnd::ShowSystemMenu() {
         QPoint at = widget_->rect().contains(widget_->mapFromGlobal(QCursor::pos()))
                         ? QCursor::pos()
                         : widget_->mapToGlobal(QPoint(0, 0));
-        if (QAction* chosen = menu.exec(at))
-            command = chosen->data().toUInt();
+        if (QAction* chosen = menu.exec(at)) command = chosen->data().toUInt();
     }
-    if (command)
-        SendMessage(WM_SYSCOMMAND, command, 0);
+    if (command) SendMessage(WM_SYSCOMMAND, command, 0);
 }
 
 void CWnd::GetClientRect(CRect* rect) const {
-    if (!rect)
-        return;
+    if (!rect) return;
     *rect = widget_ ? CRect(0, 0, widget_->width(), widget_->height()) : CRect();
 }
 
@@ -233,8 +221,7 @@ BOOL CWnd::IsIconic() const {
 }
 
 void CWnd::EnableWindow(BOOL enable) {
-    if (widget_)
-        widget_->setEnabled(enable != FALSE);
+    if (widget_) widget_->setEnabled(enable != FALSE);
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse) {
@@ -247,21 +234,17 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 
 void CWnd::BeginWaitCursor() {
     // The busy cursor rather than the wait cursor: the window keeps answering.
-    if (widget_)
-        widget_->setCursor(Qt::BusyCursor);
+    if (widget_) widget_->setCursor(Qt::BusyCursor);
 }
 
 void CWnd::EndWaitCursor() {
-    if (widget_)
-        widget_->unsetCursor();
+    if (widget_) widget_->unsetCursor();
 }
 
 QWidget* AfxOwnerWidget(CWnd* parent, const CWnd* self) {
-    if (parent)
-        return parent->GetSafeHwnd();
+    if (parent) return parent->GetSafeHwnd();
     CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd != self)
-        return app->m_pMainWnd->GetSafeHwnd();
+    if (app && app->m_pMainWnd && app->m_pMainWnd != self) return app->m_pMainWnd->GetSafeHwnd();
     return nullptr;
 }
 
