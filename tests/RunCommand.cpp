@@ -86,6 +86,15 @@ CommandResult RunningCommand::Wait(int timeoutSeconds) {
     return result;
 }
 
+bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page,
+                        long long bytes) {
+    while (command.Running()) {
+        if (PageGrownPast(folder, page, bytes)) return true;
+        usleep(1000);
+    }
+    return false;
+}
+
 CommandResult RunCommand(const CommandSpec& spec, int timeoutSeconds) {
     RunningCommand command(spec);
     return command.Wait(timeoutSeconds);

@@ -50,6 +50,11 @@ private:
     int status_ = 0;
 };
 
+// Waits until the page being written in folder, under a temporary name or at
+// page itself, has grown past bytes; false when the command ended first.
+bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page,
+                        long long bytes);
+
 // Runs argv[0] with argv, in folder cwd (when not empty), with the given extra
 // environment entries ("NAME=value"), and waits for it; after timeoutSeconds it
 // is killed.

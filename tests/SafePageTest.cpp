@@ -47,15 +47,6 @@ bool SameStamp(const Stamp& a, const Stamp& b) {
            a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
-// The names in folder that are temporary files of a page or stylesheet.
-std::vector<std::string> Temporaries(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const std::string& name : Names(folder)) {
-        if (name.find(".tmp-") != std::string::npos) found.push_back(name);
-    }
-    return found;
-}
-
 mode_t KindAt(const std::string& path) {
     struct stat st = {};
     return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
@@ -249,35 +240,6 @@ TEST(SafePage, PageKeepsASourcePrivate) {
     EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
     EXPECT_EQ(0644u, modeOf(scene.dir.File("open.cpp.htm")));
     umask(umaskBefore);
-}
-
-// A source of many lines, size bytes or a little more.
-std::string LargeSource(size_t size) {
-    std::string chunk;
-    for (int i = 0; chunk.size() < 64 * 1024; ++i) {
-        chunk += "static const char* name" + std::to_string(i) + " = \"<" + std::to_string(i * 7) +
-                 ">\"; /* note */ if (a < b && c > d) return " + std::to_string(i) + ";\n";
-    }
-    std::string source;
-    source.reserve(size + chunk.size());
-    while (source.size() < size) source += chunk;
-    return source;
-}
-
-// Waits until the page being written in folder, under a temporary name or at
-// page itself, has grown past bytes; false when the command ended first.
-bool WaitForPartialPage(RunningCommand& command, const std::string& folder, const std::string& page,
-                        off_t bytes) {
-    while (command.Running()) {
-        std::vector<std::string> candidates = Temporaries(folder);
-        candidates.push_back(page.substr(folder.size() + 1));
-        for (const std::string& name : candidates) {
-            struct stat st = {};
-            if (stat((folder + "/" + name).c_str(), &st) == 0 && st.st_size > bytes) return true;
-        }
-        usleep(1000);
-    }
-    return false;
 }
 
 // Stopped part way by SIGTERM, the command removes its temporary file and ends

@@ -62,3 +62,34 @@ std::vector<std::string> Names(const std::string& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(folder)) {
+        if (name.find(".tmp-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+bool PageGrownPast(const std::string& folder, const std::string& page, long long bytes) {
+    std::vector<std::string> candidates = Temporaries(folder);
+    for (std::string& name : candidates) name = folder + "/" + name;
+    candidates.push_back(page);
+    for (const std::string& path : candidates) {
+        struct stat st = {};
+        if (stat(path.c_str(), &st) == 0 && st.st_size > bytes) return true;
+    }
+    return false;
+}
+
+std::string LargeSource(size_t size) {
+    std::string chunk;
+    for (int i = 0; chunk.size() < 64 * 1024; ++i) {
+        chunk += "static const char* name" + std::to_string(i) + " = \"<" + std::to_string(i * 7) +
+                 ">\"; /* note */ if (a < b && c > d) return " + std::to_string(i) + ";\n";
+    }
+    std::string source;
+    source.reserve(size + chunk.size());
+    while (source.size() < size) source += chunk;
+    return source;
+}

@@ -2,6 +2,7 @@
 // Small helpers for tests that work on real files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,3 +31,10 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // The names in folder, sorted.
 std::vector<std::string> Names(const std::string& folder);
+// The names in folder that are temporary files of a page or stylesheet.
+std::vector<std::string> Temporaries(const std::string& folder);
+// True when the page being written in folder, under a temporary name or at page
+// itself, has grown past bytes.
+bool PageGrownPast(const std::string& folder, const std::string& page, long long bytes);
+// A source of many lines, size bytes or a little more.
+std::string LargeSource(size_t size);
