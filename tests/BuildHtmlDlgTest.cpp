@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "AboutDlg.h"
@@ -15,6 +16,7 @@
 #include "BuildHtmlDlg.h"
 #include "ConvertFile.h"
 #include "SourceTree.h"
+#include "StopSignals.h"
 #include "TestFiles.h"
 #include "Version.h"
 
@@ -75,6 +77,28 @@ protected:
         ThenWhen(Window::Dialog, Idle, [] { afxtest::PressEscape(); });
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
     }
+    // Writes a source at path big enough that its conversion lasts about two
+    // seconds here.
+    void WriteSlowSource(const std::string& path) {
+        const std::string line =
+            "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n";
+        std::string sample;
+        while (sample.size() < (8u << 20)) sample += line;
+        ASSERT_TRUE(WriteBytes(path, sample));
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(path).outcome);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        size_t copies =
+            std::clamp<size_t>(static_cast<size_t>(2.0 / std::max(seconds, 1e-3)), 2, 64);
+        std::string big;
+        big.reserve(sample.size() * copies);
+        for (size_t i = 0; i < copies; ++i) big += sample;
+        ASSERT_TRUE(WriteBytes(path, big));
+        ASSERT_EQ(0, unlink(PagePathFor(path).c_str()));
+    }
+    // True once the page of the slow source is part written.
+    bool PartWritten() const { return PageGrownPast(dir.path(), source + ".htm", 1 << 20); }
 
     TempDir dir;
     std::string source = dir.File("main.cpp");
@@ -366,24 +390,69 @@ TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     EXPECT_TRUE(FileExists(source + ".htm"));
 }
 
+// Closing the window, by its close box or Escape, stops a conversion under way:
+// the older page stays and no temporary file is left.
+TEST_F(BuildHtmlDlgTest, ClosingTheWindowStopsTheConversion) {
+    WriteSlowSource(source);
+    for (auto close : {afxtest::CloseBox, afxtest::PressEscape}) {
+        ASSERT_TRUE(WriteBytes(source + ".htm", "the older page"));
+        SelectFile(source);
+        ThenWhen(
+            Window::Dialog, [this] { return PartWritten(); }, close);
+        EXPECT_EQ(IDCANCEL, dialog->DoModal());
+        EXPECT_TRUE(ReadBytes(source + ".htm") == "the older page");
+        EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
+    }
+}
+
+// A stop signal closes whatever is in the way, a menu or a box, and then the
+// window, whose conversion stops as when its close box is used.
+TEST_F(BuildHtmlDlgTest, StopSignalClosesWhatIsInTheWay) {
+    WriteSlowSource(source);
+    AfxGetApp()->m_pMainWnd = dialog.get();
+    auto stop = [] {
+        afxtest::ExpectAllClosedWithin(3000);
+        raise(SIGTERM);
+    };
+    const struct {
+        const char* inTheWay;
+        std::function<void()> openAndStop;
+    } cases[] = {
+        {"the system menu",
+         [&] {
+             Then(Window::Dialog, afxtest::PressShiftF10);
+             Then(Window::Menu, stop);
+         }},
+        {"the About box",
+         [&] {
+             Then(Window::Dialog, afxtest::PressShiftF10);
+             Then(Window::Menu, [] { afxtest::ChooseMenuItem("&About Zentrel..."); });
+             ThenWhen(
+                 Window::Dialog, [] { return afxtest::Title() == "About Zentrel"; }, stop);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        ASSERT_TRUE(AfxCatchStopSignals());
+        ASSERT_TRUE(WriteBytes(source + ".htm", "the older page"));
+        SelectFile(source);
+        // Once the progress box is up, as its coming would close a menu.
+        ThenWhen(
+            Window::ModelessDialog, [this] { return PartWritten(); }, [] {});
+        c.openAndStop();
+        EXPECT_EQ(IDCANCEL, dialog->DoModal());
+        EXPECT_EQ(SIGTERM, AfxStopSignal());
+        EXPECT_TRUE(ReadBytes(source + ".htm") == "the older page");
+        EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
+    }
+    AfxGetApp()->m_pMainWnd = nullptr;
+}
+
 // A source big enough that its conversion lasts about two seconds here: the
 // window answers meanwhile, shows the busy cursor at once and the progress box
 // after half a second, and Cancel leaves the older page as it was.
 TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
-    const std::string line = "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n";
-    std::string sample;
-    while (sample.size() < (8u << 20)) sample += line;
-    ASSERT_TRUE(WriteBytes(source, sample));
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(source).outcome);
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    size_t copies = std::clamp<size_t>(static_cast<size_t>(2.0 / std::max(seconds, 1e-3)), 2, 64);
-    std::string big;
-    big.reserve(sample.size() * copies);
-    for (size_t i = 0; i < copies; ++i) big += sample;
-    ASSERT_TRUE(WriteBytes(source, big));
-    big.clear();
+    WriteSlowSource(source);
     ASSERT_TRUE(WriteBytes(source + ".htm", "the older page"));
     std::string other = dir.File("other.cpp");
     ASSERT_TRUE(WriteBytes(other, "int other;\n"));

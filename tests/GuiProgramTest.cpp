@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The desktop program as started from a shell: what it answers before it opens
-// a window, and how it ends when there is no display to open one on.
+// a window, how it ends when there is no display to open one on, and how a
+// signal stops it.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "RunCommand.h"
+#include "TestFiles.h"
 #include "Version.h"
 
 namespace {
@@ -63,6 +67,32 @@ TEST(GuiProgram, FailuresToStart) {
         EXPECT_EQ(c.status, result.status);
         EXPECT_EQ(c.err, result.err);
         EXPECT_EQ("", result.out);
+    }
+}
+
+// Stopped part way through a conversion, as by Ctrl+C, kill or a logout, the
+// program closes its window as its close box does: the conversion stops and
+// removes its temporary file, the older page stays, and the program ends by
+// that signal.
+TEST(GuiProgram, StopSignalLeavesTheOlderPage) {
+    TempDir dir;
+    std::string source = dir.File("huge.cpp");
+    std::string page = source + ".htm";
+    ASSERT_TRUE(WriteBytes(source, LargeSource(256u << 20)));
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_TRUE(WriteBytes(page, "the older page"));
+        CommandSpec spec;
+        spec.argv = {kProgram, "huge.cpp"};
+        spec.cwd = dir.path();
+        spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
+        RunningCommand program(spec);
+        ASSERT_TRUE(WaitForPartialPage(program, dir.path(), page, 4 << 20));
+        program.Signal(signal);
+        CommandResult result = program.Wait();
+        EXPECT_EQ(signal, result.signal);
+        EXPECT_EQ("the older page", ReadBytes(page));
+        EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }
 }
 

@@ -204,6 +204,32 @@ std::string Plain(const QString& text) {
     return text.toStdString();
 }
 
+// The windows that are to close of themselves, and by when.
+std::vector<QPointer<QWidget>> toClose;
+QDeadlineTimer closeDeadline;
+QTimer* closeWatch = nullptr;
+
+void WatchClosing() {
+    toClose.erase(std::remove_if(toClose.begin(), toClose.end(),
+                                 [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); }),
+                  toClose.end());
+    if (toClose.empty()) {
+        closeWatch->stop();
+        return;
+    }
+    if (!closeDeadline.hasExpired()) return;
+    std::string windows;
+    for (const QPointer<QWidget>& w : toClose) {
+        QString name = w->windowTitle().isEmpty()
+                           ? QString::fromLatin1(w->metaObject()->className())
+                           : w->windowTitle();
+        windows += (windows.empty() ? "'" : ", '") + Plain(name) + "'";
+    }
+    toClose.clear();
+    closeWatch->stop();
+    Fail("still up: " + windows);
+}
+
 template <typename Widget>
 Widget* FindControl(const std::string& text, const char* what) {
     for (Widget* w : Current()->findChildren<Widget*>()) {
@@ -300,6 +326,19 @@ bool Failed(std::string* message) {
     failed = false;
     failure.clear();
     return was;
+}
+
+void ExpectAllClosedWithin(int ms) {
+    toClose.clear();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible()) toClose.push_back(top);
+    }
+    closeDeadline = QDeadlineTimer(ms);
+    if (!closeWatch) {
+        closeWatch = new QTimer;
+        QObject::connect(closeWatch, &QTimer::timeout, WatchClosing);
+    }
+    closeWatch->start(10);
 }
 
 std::string Title() {

@@ -35,6 +35,10 @@ void Then(Window window, std::function<void()> action);
 void ThenWhen(Window window, std::function<bool()> ready, std::function<void()> action);
 // True when a step failed since the last call; the message says how.
 bool Failed(std::string* message = nullptr);
+// For windows that are to close of themselves (as on a stop signal): unless
+// every window up now has closed within ms, this fails as a step that waits
+// too long does, so the test can end and report it.
+void ExpectAllClosedWithin(int ms);
 
 // The window the running step acts on.
 std::string Title();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The entry point of a program written against this layer: answers --help and
-// --version, starts the toolkit and hands over to the application object.
+// --version, starts the toolkit and hands over to the application object; a
+// stop signal closes the windows and then ends the program by that signal.
 
 #include <QApplication>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Resources.h"
+#include "StopSignals.h"
 #include "UiPrivate.h"
 #include "WinApp.h"
 
@@ -111,14 +113,14 @@ int main(int argc, char** argv) {
         }
     }
     heldBack.clear();
+    AfxCatchStopSignals();
 
     CWinApp* app = AfxGetApp();
     if (!app) {
         std::fprintf(stderr, "%s: the program has no application object\n", program.c_str());
         return 1;
     }
-    if (!app->InitInstance()) {
-        return 0;
-    }
-    return QApplication::exec();
+    int status = app->InitInstance() ? QApplication::exec() : 0;
+    AfxEndByStopSignal();
+    return status;
 }
