@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AboutDlg.h"
@@ -38,6 +39,28 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The path from the root: a relative one is taken from the working folder. Its
+// "." parts and doubled slashes go; ".." stays, as a link may stand before it.
+// An empty path, or one when the working folder cannot be named, stays as given.
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return path;
+    std::string joined = path;
+    if (path[0] != '/') {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::current_path(ec);
+        if (ec) return path;
+        joined = folder.string() + "/" + path;
+    }
+    std::string full;
+    for (size_t start = 0; start <= joined.size();) {
+        size_t end = std::min(joined.find('/', start), joined.size());
+        std::string part = joined.substr(start, end - start);
+        if (!part.empty() && part != ".") full += "/" + part;
+        start = end + 1;
+    }
+    return full.empty() ? "/" : full;
+}
+
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -48,11 +71,10 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The full path of the folder that holds path, for people to read.
+// The folder that holds a full path.
 std::string FolderOf(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path full = std::filesystem::absolute(path, ec);
-    return (ec ? std::filesystem::path(path) : full).parent_path().string();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash ? slash : 1);
 }
 
 }  // namespace
@@ -190,9 +212,11 @@ void CBuildHtmlDlg::OnDropFiles(HDROP drop) {
     Convert(paths);
 }
 
-void CBuildHtmlDlg::Convert(const std::vector<std::string>& paths) {
+void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
     size_t queued = m_queue.size();
-    for (const std::string& path : paths) {
+    for (const std::string& name : given) {
+        // Named in full in what the window says, as the file dialog's are.
+        std::string path = FullPath(name);
         if (!IsFolder(path)) {
             m_queue.push_back(path);
             continue;
@@ -264,17 +288,14 @@ void CBuildHtmlDlg::Report(const Conversion& done) {
         MessageBox(text.c_str(), file.c_str(), MB_ICONWARNING | MB_OK);
     };
     switch (result.outcome) {
-        case ConvertOutcome::PageWritten: {
-            std::error_code ec;
-            std::filesystem::path full = std::filesystem::absolute(result.pagePath, ec);
-            m_lastPage = ec ? result.pagePath : full.string();
+        case ConvertOutcome::PageWritten:
+            m_lastPage = result.pagePath;
             if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(TRUE);
             SetResult("Wrote " + page, folder);
             if (result.stylesheet == StylesheetOutcome::NotWritable) {
                 warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
             }
             break;
-        }
         case ConvertOutcome::SourceNotLoadable:
             SetResult(FileName(done.source) + ": " + kErrorLoadingFile, FolderOf(done.source));
             warn(kErrorLoadingFile, done.source, result.error);

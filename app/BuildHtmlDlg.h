@@ -50,8 +50,9 @@ protected:
 private:
     struct Conversion;
 
-    // Queues the files (a folder: its sources) and starts converting when idle.
-    void Convert(const std::vector<std::string>& paths);
+    // Queues the files (a folder: its sources) and starts converting when idle;
+    // a relative path is taken from the working folder.
+    void Convert(const std::vector<std::string>& given);
     void StartNext();
     void Report(const Conversion& done);
     void EndBatch();

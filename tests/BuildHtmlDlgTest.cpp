@@ -390,6 +390,36 @@ TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     EXPECT_TRUE(FileExists(source + ".htm"));
 }
 
+// A file given by a relative path is named from the root, as the file dialog
+// names it.
+TEST_F(BuildHtmlDlgTest, RelativePathsAreNamedInFull) {
+    char* before = getcwd(nullptr, 0);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(0, chdir(dir.path().c_str()));
+    ASSERT_EQ(0, mkdir("sub", 0755));
+    const struct {
+        std::string given, line, folderLine;
+        std::string missing;  // the file of the "error loading file" box, or ""
+    } cases[] = {
+        {"missing.h", "missing.h: error loading file", "in " + dir.path(), dir.File("missing.h")},
+        {"./sub//./missing.h", "missing.h: error loading file", "in " + dir.File("sub"),
+         dir.File("sub/missing.h")},
+        {".", "Wrote main.cpp.htm", "in " + dir.path(), ""},  // a folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        dialog->ConvertWhenShown({c.given});
+        if (!c.missing.empty()) {
+            ExpectWarning("error loading file\n" + c.missing + ": No such file or directory",
+                          c.missing);
+        }
+        ExpectResult(c.line, c.folderLine);
+        EndWithEscape();
+    }
+    EXPECT_EQ(0, chdir(before));
+    free(before);
+}
+
 // Closing the window, by its close box or Escape, stops a conversion under way:
 // the older page stays and no temporary file is left.
 TEST_F(BuildHtmlDlgTest, ClosingTheWindowStopsTheConversion) {
