@@ -341,7 +341,11 @@ void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
     if (m_batchSize > 1) {
         text += " (" + std::to_string(m_batchDone + 1) + " of " + std::to_string(m_batchSize) + ")";
     }
-    m_progress.Show(text.c_str(), m_conversion->done.load(), m_conversion->total.load());
+    uint64_t total = m_conversion->total.load();
+    double part = total ? static_cast<double>(m_conversion->done.load()) / total : 0;
+    // A batch of small files would leave the bar empty: it counts files there.
+    if (m_batchSize > 1) part = (m_batchDone + part) / m_batchSize;
+    m_progress.Show(text.c_str(), part);
 }
 
 void CBuildHtmlDlg::OnCancel() {

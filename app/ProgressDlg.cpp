@@ -2,6 +2,8 @@
 
 #include "ProgressDlg.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSteps = 1000;
@@ -14,12 +16,12 @@ CProgressDlg::CProgressDlg(CWnd* parent, std::atomic<bool>* cancel)
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 END_MESSAGE_MAP()
 
-void CProgressDlg::Show(const char* text, uint64_t done, uint64_t total) {
+void CProgressDlg::Show(const char* text, double part) {
     if (m_cancel->load()) return;  // it says "Cancelling..." until it goes
     SetDlgItemText(IDC_PROGRESS_TEXT, text);
     if (CWnd* bar = GetDlgItem(IDC_PROGRESS)) {
         bar->SendMessage(PBM_SETRANGE32, 0, kSteps);
-        bar->SendMessage(PBM_SETPOS, total ? static_cast<WPARAM>(done * kSteps / total) : 0);
+        bar->SendMessage(PBM_SETPOS, static_cast<WPARAM>(std::clamp(part, 0.0, 1.0) * kSteps));
     }
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 
 #include "Afx.h"
 #include "Resource.h"
@@ -16,8 +15,8 @@ public:
 
     enum { IDD = IDD_PROGRESS };
 
-    // Shows what is being converted and how far it has got.
-    void Show(const char* text, uint64_t done, uint64_t total);
+    // Shows what is being converted and how far it has got, from 0 to 1.
+    void Show(const char* text, double part);
 
 protected:
     void OnCancel() override;

@@ -420,6 +420,29 @@ TEST_F(BuildHtmlDlgTest, RelativePathsAreNamedInFull) {
     free(before);
 }
 
+// The bar of a batch counts its files: past two of three, it stands past two
+// thirds however little of the third is done.
+TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
+    std::string a = dir.File("a.cpp"), b = dir.File("b.cpp");
+    ASSERT_TRUE(WriteBytes(a, "int a;\n"));
+    ASSERT_TRUE(WriteBytes(b, "int b;\n"));
+    WriteSlowSource(source);
+    Then(Window::Dialog, [&] { afxtest::DropFiles({a, b, source}); });
+    Then(Window::ModelessDialog, [&] {
+        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (3 of 3)"}, afxtest::LabelTexts());
+        double part = afxtest::ProgressBarPart();
+        EXPECT_GT(part, 0.66);  // two thirds, to the bar's step
+        EXPECT_LT(part, 1.0);
+        afxtest::Click("Cancel");
+    });
+    ExpectResult("Cancelled: no page written for main.cpp", "in " + dir.path());
+    EndWithEscape();
+    EXPECT_TRUE(FileExists(a + ".htm"));
+    EXPECT_TRUE(FileExists(b + ".htm"));
+    EXPECT_FALSE(FileExists(source + ".htm"));
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
+}
+
 // Closing the window, by its close box or Escape, stops a conversion under way:
 // the older page stays and no temporary file is left.
 TEST_F(BuildHtmlDlgTest, ClosingTheWindowStopsTheConversion) {

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -392,6 +393,16 @@ FontMeasure MeasureFont() {
 
 bool CursorIsBusy() {
     return Current()->cursor().shape() == Qt::BusyCursor;
+}
+
+double ProgressBarPart() {
+    auto* bar = Current()->findChild<QProgressBar*>();
+    if (!bar) {
+        Fail("no progress bar in '" + Plain(Current()->windowTitle()) + "'");
+        return 0;
+    }
+    int range = bar->maximum() - bar->minimum();
+    return range > 0 ? static_cast<double>(bar->value() - bar->minimum()) / range : 0;
 }
 
 void Click(const std::string& buttonText) {

@@ -62,6 +62,8 @@ struct FontMeasure {
 FontMeasure MeasureFont();
 // True while the busy cursor shows over the window.
 bool CursorIsBusy();
+// How far the window's progress bar has got, from 0 to 1.
+double ProgressBarPart();
 
 // Presses a button of the window by its text; its handler runs after the
 // step, so it may open windows of its own.
