@@ -77,6 +77,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash ? slash : 1);
 }
 
+// A batch's failures shown in one box: this many lines of them at most.
+constexpr size_t kFailuresShown = 20;
+
 }  // namespace
 
 // One source on its way to its page, converted on a thread of its own so the
@@ -230,15 +233,16 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
                 return true;
             },
             [this](const std::string& folder, int error) {
-                std::string text =
-                    std::string(kErrorLoadingFile) + "\n" + folder + ": " + ReasonText(error);
-                MessageBox(text.c_str(), folder.c_str(), MB_ICONWARNING | MB_OK);
+                m_failures.push_back({kErrorLoadingFile, folder, error});
             });
         if (m_queue.size() == before) {
             SetResult("No C or C++ sources in " + FileName(path), FolderOf(path));
         }
     }
-    if (m_queue.size() == queued) return;
+    if (m_queue.size() == queued) {
+        if (!m_busy) ShowFailures();
+        return;
+    }
     m_batchSize += static_cast<int>(m_queue.size() - queued);
     if (m_busy) return;
     m_busy = true;
@@ -270,7 +274,7 @@ LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
     Report(*done);
     if (done->result.outcome == ConvertOutcome::Cancelled) m_queue.clear();
     if (m_queue.empty()) {
-        EndBatch();
+        EndBatch(true);
     } else {
         StartNext();
     }
@@ -281,28 +285,23 @@ void CBuildHtmlDlg::Report(const Conversion& done) {
     const ConvertResult& result = done.result;
     std::string page = FileName(result.pagePath);
     std::string folder = FolderOf(result.pagePath);
-    // A box's caption may be cut by the window manager: its text names the file
-    // in full, with the reason.
-    auto warn = [this](const char* what, const std::string& file, int error) {
-        std::string text = std::string(what) + "\n" + file + ": " + ReasonText(error);
-        MessageBox(text.c_str(), file.c_str(), MB_ICONWARNING | MB_OK);
-    };
     switch (result.outcome) {
         case ConvertOutcome::PageWritten:
             m_lastPage = result.pagePath;
             if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(TRUE);
             SetResult("Wrote " + page, folder);
             if (result.stylesheet == StylesheetOutcome::NotWritable) {
-                warn(kErrorWritingFile, result.stylesheetPath, result.stylesheetError);
+                m_failures.push_back(
+                    {kErrorWritingFile, result.stylesheetPath, result.stylesheetError});
             }
             break;
         case ConvertOutcome::SourceNotLoadable:
             SetResult(FileName(done.source) + ": " + kErrorLoadingFile, FolderOf(done.source));
-            warn(kErrorLoadingFile, done.source, result.error);
+            m_failures.push_back({kErrorLoadingFile, done.source, result.error});
             break;
         case ConvertOutcome::PageNotWritable:
             SetResult(page + ": " + kErrorWritingFile, folder);
-            warn(kErrorWritingFile, result.pagePath, result.error);
+            m_failures.push_back({kErrorWritingFile, result.pagePath, result.error});
             break;
         case ConvertOutcome::Cancelled:
             SetResult(Exists(result.pagePath)
@@ -313,21 +312,51 @@ void CBuildHtmlDlg::Report(const Conversion& done) {
     }
 }
 
-void CBuildHtmlDlg::EndBatch() {
+void CBuildHtmlDlg::EndBatch(bool showFailures) {
     KillTimer(kShowProgressTimer);
     KillTimer(kUpdateProgressTimer);
     m_progress.DestroyWindow();
     if (m_batchSize > 1 && !m_cancel.load()) {
-        std::string line = "Wrote " + std::to_string(m_batchWritten);
-        if (m_batchWritten != m_batchSize) line += " of " + std::to_string(m_batchSize);
-        line += " pages";
+        std::string line = PagesWritten();
         if (m_batchWritten > 0) line += ", the last " + FileName(m_lastPage);
         SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
     }
     m_busy = false;
-    m_batchSize = m_batchDone = m_batchWritten = 0;
     if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) select->EnableWindow(TRUE);
     EndWaitCursor();
+    if (showFailures) ShowFailures();
+    m_failures.clear();
+    m_batchSize = m_batchDone = m_batchWritten = 0;
+}
+
+std::string CBuildHtmlDlg::PagesWritten() const {
+    std::string line = "Wrote " + std::to_string(m_batchWritten);
+    if (m_batchWritten != m_batchSize) line += " of " + std::to_string(m_batchSize);
+    return line + (m_batchSize == 1 ? " page" : " pages");
+}
+
+void CBuildHtmlDlg::ShowFailures() {
+    if (m_failures.empty()) return;
+    std::vector<Failure> failures = std::move(m_failures);
+    m_failures.clear();
+    // A box's caption may be cut by the window manager: its text names each
+    // file in full, with the reason.
+    if (failures.size() == 1 && m_batchSize <= 1) {
+        const Failure& failure = failures.front();
+        std::string text =
+            std::string(failure.what) + "\n" + failure.path + ": " + ReasonText(failure.error);
+        MessageBox(text.c_str(), failure.path.c_str(), MB_ICONWARNING | MB_OK);
+        return;
+    }
+    std::string text = m_batchSize > 0 ? PagesWritten() + "; these failed:" : "These failed:";
+    for (size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
+        text += "\n" + std::string(failures[i].what) + ": " + failures[i].path + ": " +
+                ReasonText(failures[i].error);
+    }
+    if (failures.size() > kFailuresShown) {
+        text += "\nand " + std::to_string(failures.size() - kFailuresShown) + " more";
+    }
+    MessageBox(text.c_str(), "Build HTML", MB_ICONWARNING | MB_OK);
 }
 
 void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
@@ -353,7 +382,8 @@ void CBuildHtmlDlg::OnCancel() {
         m_cancel.store(true);
         m_conversion.reset();  // waits for its thread
         m_queue.clear();
-        EndBatch();
+        // The window goes: nothing to show the failures in.
+        EndBatch(false);
     }
     CDialog::OnCancel();
 }

@@ -49,19 +49,31 @@ protected:
 
 private:
     struct Conversion;
+    struct Failure {
+        const char* what;  // kErrorLoadingFile or kErrorWritingFile
+        std::string path;
+        int error;  // see ReasonText
+    };
 
     // Queues the files (a folder: its sources) and starts converting when idle;
     // a relative path is taken from the working folder.
     void Convert(const std::vector<std::string>& given);
     void StartNext();
     void Report(const Conversion& done);
-    void EndBatch();
+    // Ends the batch under way; with showFailures, what failed in it is shown.
+    void EndBatch(bool showFailures);
+    // "Wrote N of M pages" of the batch.
+    std::string PagesWritten() const;
+    // One source's failure gets a box of its own, as it always did; the
+    // failures of a batch are shown together, in one box.
+    void ShowFailures();
     void SetResult(const std::string& line, const std::string& folder);
 
     std::vector<std::string> m_whenShown;
     std::deque<std::string> m_queue;
     std::unique_ptr<Conversion> m_conversion;  // the one under way, if any
     std::atomic<bool> m_cancel{false};         // set to stop the batch under way
+    std::vector<Failure> m_failures;           // of the batch under way
     CProgressDlg m_progress;
     bool m_busy = false;  // a batch is under way
     int m_batchSize = 0;

@@ -351,13 +351,15 @@ TEST_F(BuildHtmlDlgTest, TwoFilesInARow) {
 }
 
 // Dropped files are converted one after the other, whatever bytes their names
-// hold; a missing one gets its warning and the rest go on.
+// hold; a missing one does not stop the rest, and is named at the end.
 TEST_F(BuildHtmlDlgTest, DropFiles) {
     std::string latin1 = dir.File("caf\xE9.h");
     std::string missing = dir.File("missing.cpp");
     ASSERT_TRUE(WriteBytes(latin1, "int cafe;\n"));
     Then(Window::Dialog, [&] { afxtest::DropFiles({source, missing, latin1}); });
-    ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
+    ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + missing +
+                      ": No such file or directory",
+                  "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
@@ -383,11 +385,54 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
 TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     std::string missing = dir.File("missing.h");
     dialog->ConvertWhenShown({source, missing});
-    ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
+    ExpectWarning("Wrote 1 of 2 pages; these failed:\nerror loading file: " + missing +
+                      ": No such file or directory",
+                  "Build HTML");
     ExpectResult("Wrote 1 of 2 pages, the last main.cpp.htm", "in " + dir.path());
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_TRUE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
+}
+
+// A batch goes on past its failures and names them all in one box at its end,
+// the first twenty of them in full.
+TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
+    std::string tree = dir.File("tree");
+    ASSERT_EQ(0, mkdir(tree.c_str(), 0755));
+    for (const char* name : {"a.c", "b.c", "c.c", "d.c", "e.c"}) {
+        ASSERT_TRUE(WriteBytes(tree + "/" + name, "int x;\n"));
+    }
+    ASSERT_EQ(0, mkdir((tree + "/b.c.htm").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((tree + "/d.c.htm").c_str(), 0755));
+    std::string missing = dir.File("missing.cpp");
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree, missing}); });
+    ExpectWarning(
+        "Wrote 3 of 6 pages; these failed:\n"
+        "error writing file: " +
+            tree +
+            "/b.c.htm: Is a directory\n"
+            "error writing file: " +
+            tree +
+            "/d.c.htm: Is a directory\n"
+            "error loading file: " +
+            missing + ": No such file or directory",
+        "Build HTML");
+    ExpectResult("Wrote 3 of 6 pages, the last e.c.htm", "in " + tree);
+
+    std::vector<std::string> absent;
+    std::string lines;
+    for (int i = 0; i < 23; ++i) {
+        absent.push_back(dir.File("absent" + std::to_string(i) + ".h"));
+        if (i < 20)
+            lines += "\nerror loading file: " + absent.back() + ": No such file or directory";
+    }
+    Then(Window::Dialog, [&] { afxtest::DropFiles(absent); });
+    ExpectWarning("Wrote 0 of 23 pages; these failed:" + lines + "\nand 3 more", "Build HTML");
+    ExpectResult("Wrote 0 of 23 pages", "");
+    EndWithEscape();
+    EXPECT_EQ(Sorted({"a.c", "a.c.htm", "b.c", "b.c.htm", "c.c", "c.c.htm", "d.c", "d.c.htm", "e.c",
+                      "e.c.htm", "mystyles.css"}),
+              Names(tree));
 }
 
 // A file given by a relative path is named from the root, as the file dialog
