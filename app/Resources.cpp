@@ -32,7 +32,7 @@ const AfxControlTemplate kBuildHtmlControls[] = {
     {AfxControlKind::PushButton, IDC_OPEN_PAGE, "Open Page", 0,
      BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 61, 7, 50, 14},
     {AfxControlKind::StaticText, IDC_RESULT, "Pick a C or C++ source, or drop one here.", 0,
-     SS_LEFT | SS_NOPREFIX | WS_VISIBLE, 7, 27, 146, 8},
+     SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | WS_VISIBLE, 7, 27, 146, 8},
     {AfxControlKind::StaticText, IDC_RESULT_FOLDER, "", 0,
      SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS | WS_VISIBLE, 7, 37, 146, 8},
 };

@@ -267,19 +267,44 @@ TEST_F(BuildHtmlDlgTest, SelectFileWritesThePageAndSaysWhere) {
     EXPECT_EQ(source + ".htm", documents.back());
 }
 
-// A folder too long for its line loses its middle, and shows whole on hover.
-TEST_F(BuildHtmlDlgTest, LongFolderShowsWholeOnHover) {
+// A line too long for its place loses its middle, and shows whole on hover.
+TEST_F(BuildHtmlDlgTest, LongLinesShowWholeOnHover) {
     std::string folder = dir.File(std::string(120, 'f'));
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     ASSERT_TRUE(WriteBytes(folder + "/a.cpp", "int a;\n"));
-    SelectFile(folder + "/a.cpp");
-    ThenWhen(Window::Dialog, Idle, [&] {
-        std::vector<std::string> labels = afxtest::LabelTexts();
-        ASSERT_EQ(2u, labels.size());
-        EXPECT_EQ("Wrote a.cpp.htm", labels[0]);
-        EXPECT_NE(std::string::npos, labels[1].find("\xE2\x80\xA6"));  // an ellipsis
-        EXPECT_EQ("in " + folder, afxtest::ToolTipOf(labels[1]));
-    });
+    std::string name = "an_extremely_long_source_file_name_that_goes_on.cpp";
+    ASSERT_TRUE(WriteBytes(dir.File(name), "int b;\n"));
+    struct Line {
+        std::string whole;
+        bool cut;
+    };
+    const struct {
+        std::string source;
+        Line line, folderLine;
+    } cases[] = {
+        {folder + "/a.cpp", {"Wrote a.cpp.htm", false}, {"in " + folder, true}},
+        {dir.File(name), {"Wrote " + name + ".htm", true}, {"in " + dir.path(), false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        SelectFile(c.source);
+        ThenWhen(Window::Dialog, Idle, [&] {
+            std::vector<std::string> labels = afxtest::LabelTexts();
+            ASSERT_EQ(2u, labels.size());
+            for (const auto& [shown, line] :
+                 {std::pair(labels[0], c.line), {labels[1], c.folderLine}}) {
+                if (!line.cut) {
+                    EXPECT_EQ(line.whole, shown);
+                    continue;
+                }
+                // Both ends stay, with an ellipsis between them.
+                EXPECT_NE(std::string::npos, shown.find("\xE2\x80\xA6"));
+                EXPECT_EQ(line.whole.substr(0, 8), shown.substr(0, 8));
+                EXPECT_EQ(line.whole.substr(line.whole.size() - 8), shown.substr(shown.size() - 8));
+                EXPECT_EQ(line.whole, afxtest::ToolTipOf(shown));
+            }
+        });
+    }
     EndWithEscape();
 }
 
