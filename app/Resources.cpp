@@ -75,9 +75,10 @@ const AfxResourceTable kResources = {
     kIcons,
     static_cast<int>(std::size(kIcons)),
     {"Build HTML", "buildhtml", BUILDHTML_VERSION, BUILDHTML_COPYRIGHT ". " BUILDHTML_LICENCE,
-     "Opens the Build HTML window, which turns a C or C++ source into a syntax-highlighted\n"
-     "HTML page beside it. Each FILE given is converted as the window opens, as if picked\n"
-     "with Select File; a folder gives the C and C++ sources in it and below it."},
+     "Open the Build HTML window, which writes the syntax-highlighted HTML page of a\n"
+     "C or C++ source beside it, named FILE.htm. Each FILE given is converted as the\n"
+     "window opens, as if picked with Select File; a folder gives the C and C++\n"
+     "sources in it and below it."},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ TEST(GuiProgram, VersionAndHelp) {
     EXPECT_EQ(0, help.status);
     EXPECT_EQ(0u, help.out.find("Usage: buildhtml-gui [FILE]...\n")) << help.out;
     EXPECT_EQ("", help.err);
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
 }
 
 // Each failure to start is one line on standard error.
@@ -44,8 +49,8 @@ TEST(GuiProgram, FailuresToStart) {
         {{"--bogus", "a.cpp"},
          {},
          2,
-         "buildhtml-gui: unknown option '--bogus'; usage: buildhtml-gui [--help | --version | "
-         "FILE...]\n"},
+         "buildhtml-gui: unknown option: --bogus\n"
+         "Try 'buildhtml-gui --help' for more information.\n"},
         {{"a.cpp"},
          {},
          1,

@@ -57,9 +57,16 @@ void PrintHelp(const AfxVersionInfo& version) {
         "Usage: %s [FILE]...\n"
         "%s\n"
         "\n"
-        "  -h, --help  show this help and exit\n"
-        "  --version   show the version and exit\n"
-        "  --          take every later argument as a FILE, even one starting with -\n",
+        "  -h, --help             show this help and exit\n"
+        "      --version          show the version and exit\n"
+        "  --                     take every later argument as a FILE, even one\n"
+        "                         starting with -\n"
+        "\n"
+        "Ctrl+C, SIGTERM and SIGHUP close the window as its close box does, then end\n"
+        "the program by that signal.\n"
+        "\n"
+        "Exit status: 0 once the window has closed, 1 when there is no display to\n"
+        "open it on, 2 for a wrong command line.\n",
         program.c_str(), version.comments);
 }
 
@@ -84,8 +91,7 @@ int main(int argc, char** argv) {
                         version.legalCopyright);
             return 0;
         } else {
-            std::fprintf(stderr,
-                         "%s: unknown option '%s'; usage: %s [--help | --version | FILE...]\n",
+            std::fprintf(stderr, "%s: unknown option: %s\nTry '%s --help' for more information.\n",
                          program.c_str(), arg, program.c_str());
             return 2;
         }

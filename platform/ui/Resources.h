@@ -51,7 +51,7 @@ struct AfxVersionInfo {
     const char* internalName;     // its name for the desktop: its desktop file's, its window class
     const char* productVersion;
     const char* legalCopyright;  // shown by --version
-    const char* comments;        // what the program does, for --help
+    const char* comments;        // what the program does, for --help: lines of 80 or fewer
 };
 
 struct AfxResourceTable {
