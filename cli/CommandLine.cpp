@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "CommandLine.h"
 
 #include <cstdlib>
@@ -11,7 +12,8 @@ const char kUsage[] =
     "Write a syntax-highlighted HTML page of each C or C++ source FILE beside it,\n"
     "named FILE.htm. A page takes its colours from mystyles.css in its own folder;\n"
     "where there is none, the default one is written there.\n"
-    "With FILE -, read standard input and write its page to standard output.\n"
+    "With FILE -, read standard input and write its page to standard output (or at\n"
+    "the PAGE of -o).\n"
     "\n"
     "  -r, --recursive        convert every C or C++ source below a folder FILE\n"
     "                         (by extension, any case: .c .cc .cp .cpp .cxx .c++\n"
@@ -19,8 +21,10 @@ const char kUsage[] =
     "                         links to folders are not followed\n"
     "  -d, --output-dir=DIR   write the pages under DIR, at each source's path\n"
     "                         relative to the current folder (or to its folder\n"
-    "                         FILE), making folders as needed\n"
-    "  -o, --output=PAGE      write the page of the one FILE at PAGE\n"
+    "                         FILE; a source outside the current folder at its\n"
+    "                         absolute path), making folders as needed\n"
+    "  -o, --output=PAGE      write the page of the one FILE at PAGE (- for standard\n"
+    "                         output)\n"
     "  -u, --update           skip a source whose page is newer than it\n"
     "      --index            also write index.htm, linking every page, at the top\n"
     "                         of the output (with -r or -d)\n"
@@ -31,7 +35,9 @@ const char kUsage[] =
     "  --                     take every later argument as a FILE, even one\n"
     "                         starting with - or ending in .htm\n"
     "\n"
-    "Pages (names ending in .htm) are not taken as sources unless named after --.\n"
+    "Pages (names ending in .htm), mystyles.css and temporary files the program\n"
+    "left are not taken as sources unless named after --, so buildhtml * can be\n"
+    "run again.\n"
     "A page is written under a temporary name beside it and renamed into place once\n"
     "it is whole, so an older page stays as it was when anything fails.\n"
     "\n"
@@ -167,6 +173,14 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         (line->sources.size() != 1 || line->recursive || !line->outputFolder.empty())) {
         *error = "-o writes the page of one FILE: give one, without -r or -d";
         return CommandLineAction::Error;
+    }
+    if (!line->outputFolder.empty()) {
+        for (const SourceArgument& source : line->sources) {
+            if (source.path == "-") {
+                *error = "the page of standard input has no place under -d: use -o PAGE";
+                return CommandLineAction::Error;
+            }
+        }
     }
     if (line->index && !line->recursive && line->outputFolder.empty()) {
         *error = "--index goes with -r or -d";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "Conversions.h"
 
 #include <sched.h>
@@ -157,6 +158,13 @@ public:
     }
 
     int Run() {
+        // An output folder that cannot be made fails once, not once per source.
+        std::error_code made;
+        if (!line_.outputFolder.empty() && !fs::create_directories(line_.outputFolder, made) &&
+            made) {
+            reporter_.Failure(kErrorWritingFile, line_.outputFolder, made.value());
+            return 1;
+        }
         int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
@@ -185,8 +193,8 @@ public:
             std::error_code ec;
             if (argument.path == "-") {
                 ConvertStandardInput();
-            } else if (!argument.named && IsPageName(argument.path)) {
-                continue;  // a page of an earlier run, not a source
+            } else if (!argument.named && IsWrittenByTheProgram(argument.path)) {
+                continue;  // a page or stylesheet of an earlier run, not a source
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
                 ForEachSource(
                     argument.path,
@@ -220,7 +228,9 @@ private:
 
     void Convert(const Task& task) {
         ConvertOptions options = options_;
-        if (!line_.outputPage.empty()) {
+        if (line_.outputPage == "-") {
+            options.toStandardOutput = true;
+        } else if (!line_.outputPage.empty()) {
             options.pagePath = line_.outputPage;
         } else if (!line_.outputFolder.empty()) {
             options.pagePath = PageUnder(line_.outputFolder, task);
@@ -233,7 +243,7 @@ private:
             }
         }
         std::string page = options.pagePath.empty() ? PagePathFor(task.source) : options.pagePath;
-        if (line_.update && PageIsNewer(task.source, page)) {
+        if (line_.update && !options.toStandardOutput && PageIsNewer(task.source, page)) {
             Indexed(page);
             reporter_.Done(0);
             return;
@@ -244,20 +254,25 @@ private:
         reporter_.Done(result.sourceBytes);
     }
 
+    // The page of standard input goes to standard output, or to the page -o names.
     void ConvertStandardInput() {
         ConvertOptions options = options_;
-        options.stylesheet = false;
-        Report("standard input", ConvertStandardStreams(options), "standard output");
+        options.pagePath = line_.outputPage == "-" ? std::string() : line_.outputPage;
+        ConvertResult result = ::ConvertStandardInput(options);
+        Report("standard input", result);
+        if (result.outcome == ConvertOutcome::PageWritten && !result.pagePath.empty()) {
+            Indexed(result.pagePath);
+        }
     }
 
-    void Report(const std::string& source, const ConvertResult& result,
-                const std::string& page = "") {
+    void Report(const std::string& source, const ConvertResult& result) {
         switch (result.outcome) {
             case ConvertOutcome::SourceNotLoadable:
                 reporter_.Failure(kErrorLoadingFile, source, result.error);
                 return;
             case ConvertOutcome::PageNotWritable:
-                reporter_.Failure(kErrorWritingFile, page.empty() ? result.pagePath : page,
+                reporter_.Failure(kErrorWritingFile,
+                                  result.pagePath.empty() ? "standard output" : result.pagePath,
                                   result.error);
                 return;
             case ConvertOutcome::PageWritten:

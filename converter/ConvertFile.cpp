@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "ConvertFile.h"
 
 #include <cerrno>
@@ -55,9 +56,53 @@ std::string PagePathFor(const std::string& sourcePath) {
     return sourcePath + ".htm";
 }
 
+namespace {
+
+// Writes the page of the loaded source where options and result say: to
+// standard output, or at result.pagePath with the permission bits given and,
+// when asked, the stylesheet beside it.
+void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOptions& options,
+                   ConvertResult& result) {
+    {
+        CHtmlConverter converter(&source);
+        const uint64_t total = source.GetSize();
+        result.sourceBytes = total;
+        converter.SetProgressHook([&options, total](uint64_t consumed) {
+            if (Cancelled(options)) return false;
+            if (options.progress) options.progress(consumed, total);
+            return true;
+        });
+        if (options.toStandardOutput) {
+            converter.BeginPageOnStandardOutput();
+        } else {
+            converter.BeginPage(result.pagePath.c_str(), permissions);
+        }
+        if (!converter.PageFailed()) converter.ConvertAll();
+        if (converter.Stopped() || Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return;  // the converter removes the unfinished page
+        }
+        converter.EndPage();
+        if (converter.PageFailed()) {
+            result.outcome = ConvertOutcome::PageNotWritable;
+            result.error = converter.PageError();
+            return;
+        }
+        if (options.progress) options.progress(total, total);
+    }
+    if (options.stylesheet && !options.toStandardOutput) {
+        result.stylesheet =
+            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
+    }
+}
+
+}  // namespace
+
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
     ConvertResult result;
-    result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
+    if (!options.toStandardOutput) {
+        result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
+    }
     if (Cancelled(options)) {
         result.outcome = ConvertOutcome::Cancelled;
         return result;
@@ -70,43 +115,21 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         result.error = source.LoadError();
         return result;
     }
-    if (!options.pagePath.empty() && SameName(sourcePath, result.pagePath)) {
+    if (!options.pagePath.empty() && !options.toStandardOutput &&
+        SameName(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;
         result.error = kPageWouldReplaceSource;
         return result;
     }
-    {
-        CHtmlConverter converter(&source);
-        const uint64_t total = source.GetSize();
-        result.sourceBytes = total;
-        converter.SetProgressHook([&options, total](uint64_t consumed) {
-            if (Cancelled(options)) return false;
-            if (options.progress) options.progress(consumed, total);
-            return true;
-        });
-        converter.BeginPage(result.pagePath.c_str(), PermissionsOf(sourcePath));
-        if (!converter.PageFailed()) converter.ConvertAll();
-        if (converter.Stopped() || Cancelled(options)) {
-            result.outcome = ConvertOutcome::Cancelled;
-            return result;  // the converter removes the unfinished page
-        }
-        converter.EndPage();
-        if (converter.PageFailed()) {
-            result.outcome = ConvertOutcome::PageNotWritable;
-            result.error = converter.PageError();
-            return result;
-        }
-        if (options.progress) options.progress(total, total);
-    }
-    if (options.stylesheet) {
-        result.stylesheet =
-            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
-    }
+    ConvertLoaded(source, PermissionsOf(sourcePath), options, result);
     return result;
 }
 
-ConvertResult ConvertStandardStreams(const ConvertOptions& options) {
+ConvertResult ConvertStandardInput(const ConvertOptions& options) {
     ConvertResult result;
+    ConvertOptions where = options;
+    where.toStandardOutput = options.toStandardOutput || options.pagePath.empty();
+    if (!where.toStandardOutput) result.pagePath = options.pagePath;
     CMemoryStream source;
     CFileStream input;
     if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
@@ -138,19 +161,6 @@ ConvertResult ConvertStandardStreams(const ConvertOptions& options) {
         return result;
     }
     if (total > 0) source.Seek(0, 0);
-    result.sourceBytes = total;
-    CHtmlConverter converter(&source);
-    converter.SetProgressHook([&options](uint64_t) { return !Cancelled(options); });
-    converter.BeginPageOnStandardOutput();
-    if (!converter.PageFailed()) converter.ConvertAll();
-    if (converter.Stopped()) {
-        result.outcome = ConvertOutcome::Cancelled;
-        return result;
-    }
-    converter.EndPage();
-    if (converter.PageFailed()) {
-        result.outcome = ConvertOutcome::PageNotWritable;
-        result.error = converter.PageError();
-    }
+    ConvertLoaded(source, 0666, where, result);
     return result;
 }

@@ -23,6 +23,9 @@ enum class ConvertOutcome {
 struct ConvertOptions {
     // Where the page goes; empty for PagePathFor(source).
     std::string pagePath;
+    // The page goes to standard output, as it is written, instead of a file;
+    // no stylesheet is written then.
+    bool toStandardOutput = false;
     // Write the default stylesheet beside the page when none is there.
     bool stylesheet = true;
     // Checked as the page is written; once it is true the road stops.
@@ -58,6 +61,6 @@ std::string PagePathFor(const std::string& sourcePath);
 // less the umask. When the source cannot be loaded no page is touched.
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options = {});
 
-// Reads a source whole from standard input and writes its page to standard
-// output as it goes; no stylesheet is written. The result names neither file.
-ConvertResult ConvertStandardStreams(const ConvertOptions& options);
+// Reads a source whole from standard input and writes its page at the options'
+// pagePath as ConvertFile does, or, when that is empty, to standard output.
+ConvertResult ConvertStandardInput(const ConvertOptions& options);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "IndexPage.h"
 
 #include <algorithm>
@@ -33,6 +34,30 @@ void AppendLink(std::string& out, const std::string& path) {
     }
 }
 
+// A name as the index shows it, in UTF-8: every byte that is not part of a
+// UTF-8 character, and every control byte, as U+FFFD, so that one name of
+// another encoding, or one with a line break, spoils nothing but itself.
+std::string Shown(const std::string& name) {
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        Utf8Check check;
+        if (i + length <= name.size()) {
+            check.Feed(reinterpret_cast<const unsigned char*>(name.data() + i), length);
+        }
+        if (c < 0x80 ? (c >= 0x20 && c != 0x7F) : check.IsUtf8()) {
+            out.append(name, i, length);
+            i += length;
+        } else {
+            out += kReplacement;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -47,13 +72,9 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
         std::string fa = FolderOf(a.source), fb = FolderOf(b.source);
         return fa != fb ? fa < fb : a.source < b.source;
     });
-    Utf8Check utf8;
-    for (const IndexEntry& e : entries) {
-        utf8.Feed(reinterpret_cast<const unsigned char*>(e.source.data()), e.source.size());
-    }
     std::string page;
     for (int i = 0; i < kPageHeadLines; ++i) {
-        page += i == kPageCharsetLine && utf8.IsUtf8() ? kPageCharsetUtf8 : kPageHead[i];
+        page += i == kPageCharsetLine ? kPageCharsetUtf8 : kPageHead[i];
     }
     std::string folder = "\n";  // no folder yet
     for (const IndexEntry& e : entries) {
@@ -61,13 +82,13 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
         if (here != folder) {
             folder = here;
             page += "<span class=comment>";
-            AppendEscaped(page, folder.empty() ? "./" : folder);
+            AppendEscaped(page, folder.empty() ? "./" : Shown(folder));
             page += "</span>\n";
         }
         page += "    <a href=\"";
         AppendLink(page, e.page);
         page += "\">";
-        AppendEscaped(page, e.source.substr(folder.size()));
+        AppendEscaped(page, Shown(e.source.substr(folder.size())));
         page += "</a>\n";
     }
     for (const char* line : kPageTail) page += line;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "PageText.h"
 
 const char* const kPageHead[kPageHeadLines] = {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "SourceTree.h"
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "PageText.h"
 
 namespace {
 
@@ -87,6 +90,15 @@ bool IsSourceName(const std::string& name) {
 
 bool IsPageName(const std::string& name) {
     return EndsWithCaseFree(name, ".htm");
+}
+
+bool IsWrittenByTheProgram(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    if (IsPageName(name) || name == kStylesheetName) return true;
+    // A temporary file: the name of what it was to become, ".tmp-" and six letters.
+    size_t mark = name.rfind(".tmp-");
+    return mark != std::string::npos && name.size() == mark + 11 &&
+           IsWrittenByTheProgram(name.substr(0, mark));
 }
 
 bool ForEachSource(const std::string& folder,

@@ -15,6 +15,9 @@ extern const char* const kSourceEndings[kSourceEndingCount];
 bool IsSourceName(const std::string& name);
 // True when the name ends in ".htm", in any case: a page, never a source.
 bool IsPageName(const std::string& name);
+// True when the file the path names is one the program writes: a page, the
+// stylesheet, or a temporary file of either that a crash left behind.
+bool IsWrittenByTheProgram(const std::string& path);
 
 // Walks the tree below folder, in name order, folder by folder, and calls
 // source with the path of every C or C++ source in it (folder + "/" + the path

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "Stylesheet.h"
 
 #include <cerrno>

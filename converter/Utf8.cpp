@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "Utf8.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "Chromium.h"
 
 #include <unistd.h>

@@ -255,6 +255,65 @@ TEST_F(CliTree, StandardInputToStandardOutput) {
     EXPECT_EQ("buildhtml: error writing file: standard output: Broken pipe\n", r.err);
 }
 
+// What a run wrote is not taken as sources by the next, also when every name
+// of the folder is given (as "buildhtml *" gives them); named after "--", it is.
+TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
+    ASSERT_EQ(0, Cli({"main.cpp", "Old.H"}, "tree").status);
+    ASSERT_TRUE(WriteBytes(dir.File("tree/main.cpp.htm.tmp-Ab3xYz"), "left by a crash"));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/mystyles.css.tmp-q8Rt2w"), "left by a crash"));
+    std::vector<std::string> everything;
+    for (const std::string& name : Names(dir.File("tree"))) {
+        if (name != "lib" && name != "linked" && name != "-x") everything.push_back(name);
+    }
+    std::map<std::string, std::string> before = Snapshot(dir.path());
+    CommandResult r = Cli(everything, "tree");
+    EXPECT_EQ(0, r.status) << r.err;
+    std::set<std::string> changed;
+    for (const auto& [path, bytes] : Changes(before, Snapshot(dir.path()))) changed.insert(path);
+    // main.cpp.htm and Old.H.htm are written again, with the same bytes.
+    EXPECT_EQ((std::set<std::string>{"tree/notes.txt.htm", "tree/odd & <name>.cpp.htm"}), changed)
+        << "new pages only of the files that are not the program's own";
+
+    r = Cli({"--no-stylesheet", "--", "mystyles.css"}, "tree");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("tree/mystyles.css.htm")));
+}
+
+// Standard input's page goes to standard output, or where -o says; a page of a
+// FILE goes to standard output with -o -; -d has no place for it.
+TEST_F(CliTree, StandardStreamsAndTheOutputOption) {
+    const std::string source = sources["tree/lib/util.cpp"];
+    CommandSpec spec;
+    spec.argv = {kCli, "-o", "page.html", "-"};
+    spec.cwd = dir.path();
+    spec.input = source;
+    CommandResult r = RunCommand(spec);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ(PageOf(source), ReadBytes(dir.File("page.html")));
+    EXPECT_EQ(kStylesheet, ReadBytes(dir.File("mystyles.css")));
+
+    r = Cli({"--output=-", "tree/lib/util.cpp"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(PageOf(source), r.out);
+    EXPECT_FALSE(FileExists(dir.File("tree/lib/util.cpp.htm.htm")));
+    EXPECT_EQ("old page", ReadBytes(dir.File("tree/lib/util.cpp.htm")));
+
+    r = Cli({"-d", "site", "-"});
+    EXPECT_EQ(2, r.status);
+    EXPECT_EQ(
+        "buildhtml: the page of standard input has no place under -d: use -o PAGE\n"
+        "Try 'buildhtml --help' for more information.\n",
+        r.err);
+}
+
+// An output folder that cannot be made is one failure, not one per source.
+TEST_F(CliTree, OutputFolderThatCannotBeMade) {
+    CommandResult r = Cli({"-r", "-d", "tree/main.cpp/site", "tree"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: tree/main.cpp/site: Not a directory\n", r.err);
+}
+
 // -u passes over a source whose page is newer, and converts it again once the
 // source is newer than its page.
 TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
@@ -349,6 +408,23 @@ document.getElementById('index').onload = function () {
               PercentDecode(result.substr(bar + 1)));
     for (const char* folder : {"./", "lib/", "lib/deep/"})
         EXPECT_NE(std::string::npos, shown.find(folder)) << shown;
+}
+
+// The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
+// character, or a control byte, shows as U+FFFD in its name alone, and its link
+// keeps every byte.
+TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
+    ASSERT_EQ(0, mkdir(dir.File("names").c_str(), 0755));
+    for (const char* name : {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c"}) {
+        ASSERT_TRUE(WriteBytes(dir.File(std::string("names/") + name), "int x;\n"));
+    }
+    CommandResult r = Cli({"-r", "names", "--index"});
+    ASSERT_EQ(0, r.status) << r.err;
+    std::string index = ReadBytes(dir.File("names/index.htm"));
+    EXPECT_NE(std::string::npos, index.find("charset=utf-8"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"caf%C3%A9.c.htm\">caf\xc3\xa9.c</a>"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"latin%E9.c.htm\">latin\xef\xbf\xbd.c</a>"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"line%0Abreak.c.htm\">line\xef\xbf\xbd" "break.c</a>"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "CrtFile.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "PageCheck.h"
 
 #include "PageText.h"

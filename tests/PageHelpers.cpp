@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "PageHelpers.h"
 
 #include "ConvertFile.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "RunCommand.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "TestFiles.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+
 #include "MemC.h"
 
 #include <cstdint>
