@@ -113,6 +113,8 @@ TEST(LineTokenizer, Pieces) {
         {"\"open", "string[\"open]"},
         {"'\\", "character['\\]"},
         {"/* a */ b /* c", "commblock[/* a */] plain[ b ] commblock[/* c...]"},
+        {"/* a */, b/**/*/",
+         "commblock[/* a */] operator[,] plain[ b] commblock[/**/] operator[*/]"},
         {"/* a\nb */ int\nint",
          "commblock[/* a...] | commblock[...b */] plain[ ] keyword[int] | keyword[int]"},
         {"/*\n\n*/", "commblock[/*...] | commblock[......] | commblock[...*/]"},
@@ -214,8 +216,40 @@ TEST(LineTokenizer, Markup) {
     }
 }
 
-// The word scan that looks at sixteen bytes at a time stops where a scan byte by
-// byte does, for every byte value in every place of the sixteen and after them.
+// The masks of a window, worked out sixteen bytes at a time, class every byte
+// value in every place as the byte table does; a "." is a word byte, not an
+// operator character, right before a digit only, also when the digit stands in
+// the next sixteen bytes or past the window.
+TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
+    using namespace line_tokenizer;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int b = 0; b < 256; ++b) {
+        for (size_t at = 0; at <= kWindow; ++at) {
+            for (bool afterDot : {false, true}) {
+                std::string line(kWindow + 8, 'w');
+                line[at] = static_cast<char>(b);
+                if (afterDot && at > 0)
+                    line[at - 1] = '.';
+                const std::string bytes = WithSlack(line);
+                const WindowMasks masks =
+                    ClassifyWindow(bytes.c_str(), bytes.c_str() + line.size());
+                for (size_t i = 0; i < kWindow; ++i) {
+                    const ByteClass k = ClassOf(bytes[i]);
+                    const bool dotBeforeDigit = bytes[i] == '.' && isDigit(bytes[i + 1]);
+                    SCOPED_TRACE("byte " + std::to_string(b) + " at " + std::to_string(at) +
+                                 ", bit " + std::to_string(i));
+                    ASSERT_EQ(k == kWordByte || dotBeforeDigit, masks.words >> i & 1);
+                    ASSERT_EQ(k == kOperator && !dotBeforeDigit, masks.operators >> i & 1);
+                    ASSERT_EQ(k == kQuote || k == kApostrophe, masks.quotes >> i & 1);
+                }
+            }
+        }
+    }
+}
+
+// The rest of a word that runs on past its window is found sixteen bytes at a
+// time: the scan stops where a scan byte by byte does, for every byte value in
+// every place of the sixteen and after them.
 TEST(LineTokenizer, WordEndStopsAtEveryNonWordByte) {
     using namespace line_tokenizer;
     for (int b = 0; b < 256; ++b) {
