@@ -277,6 +277,7 @@ inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::Operat
 
 template <class Writer>
 inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
+    static_assert(kSourceSlack >= 32, "a word is looked up reading 32 bytes past its end");
     if (pendingLength_ == 0)
         return;
     const char* word = pending_;
