@@ -119,6 +119,14 @@ TEST(BeginPage, CharsetFollowsTheSource) {
         std::string page = PageOf(c.source);
         EXPECT_NE(std::string::npos, page.find(std::string("charset=") + c.charset + "\">"));
     }
+    // ASCII is skipped many bytes at a time: a byte that decides stands in every
+    // place of those steps.
+    for (size_t at = 0; at < 64; ++at) {
+        SCOPED_TRACE(at);
+        const std::string before(at, 'a'), after(64, 'a');
+        EXPECT_NE(std::string::npos, PageOf(before + "\xa9" + after).find("charset=iso-8859-1"));
+        EXPECT_NE(std::string::npos, PageOf(before + "\xc3\xa9" + after).find("charset=utf-8"));
+    }
 }
 
 TEST(BeginPage, PageInMissingFolderFailsAndWritesNothing) {
