@@ -9,6 +9,7 @@
 
 #include "ByteBlock.h"
 #include "KeywordTable.h"
+#include "LineWindow.h"
 #include "PieceClass.h"
 
 namespace line_tokenizer {
@@ -43,42 +44,6 @@ constexpr ByteClassTable kByteClass;
 
 inline ByteClass ClassOf(char c) {
     return kByteClass.of[static_cast<unsigned char>(c)];
-}
-
-// The tokenizer looks at a line a window of up to kWindow bytes at a time,
-// sixteen bytes at a time within it, and finds the pieces that need markup among
-// bit masks of the window: a piece costs a few instructions whatever its length,
-// and the spaces and plain words between pieces cost nothing of their own.
-constexpr size_t kWindow = 64;
-
-// What the bytes of a window are, bit i for its i-th byte.
-struct WindowMasks {
-    uint64_t words;      // bytes of words, a "." before a digit among them
-    uint64_t operators;  // operator characters but a "." before a digit
-    uint64_t quotes;     // double quotes and apostrophes
-};
-
-// The masks of the bytes from p on, sixteen at a time up to the sixteen that
-// hold end (the NUL after the line); bits after those are clear. Reads up to
-// kSize + 1 bytes past end.
-inline WindowMasks ClassifyWindow(const char* p, const char* end) {
-    using namespace byte_block;
-    WindowMasks masks = {0, 0, 0};
-    for (size_t at = 0; at < kWindow && at <= static_cast<size_t>(end - p); at += kSize) {
-        Bytes v = Load(p + at);
-        Bytes next = Load(p + at + 1);
-        // By ranges of ASCII: "!", "%" to "/" but "'", ":" to "?", "[" to "^" but
-        // "\\", "{" to "~".
-        Matches operators = (v == '!') | (InRange<'%', 11>(v) & (v != '\'')) | InRange<':', 6>(v) |
-                            (InRange<'[', 4>(v) & (v != '\\')) | InRange<'{', 4>(v);
-        Matches quotes = (v == '"') | (v == '\'');
-        Matches notWords = operators | quotes | (v == ' ') | (v == '\t') | (v == 0);
-        Matches dotBeforeDigit = (v == '.') & InRange<'0', 10>(next);
-        masks.words |= uint64_t(BitsOf(~notWords | dotBeforeDigit)) << at;
-        masks.operators |= uint64_t(BitsOf(operators & ~dotBeforeDigit)) << at;
-        masks.quotes |= uint64_t(BitsOf(quotes)) << at;
-    }
-    return masks;
 }
 
 // The first byte at or after p that is not a word byte (kByteClass), p being in
@@ -151,8 +116,8 @@ private:
     }
     // The piece that starts at start, the at-th byte of the window at window with
     // these masks; returns where it ends.
-    const char* WordAt(const char* start, size_t at, const line_tokenizer::WindowMasks& masks);
-    const char* OperatorsAt(const char* start, size_t at, const line_tokenizer::WindowMasks& masks,
+    const char* WordAt(const char* start, size_t at, const line_window::WindowMasks& masks);
+    const char* OperatorsAt(const char* start, size_t at, const line_window::WindowMasks& masks,
                             const char* end);
     // From within a block comment to just after its "*/", or to end when it goes on.
     const char* BlockCommentRest(const char* p, const char* end);
@@ -173,6 +138,8 @@ private:
 template <class Writer>
 void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
     using namespace line_tokenizer;
+    using namespace line_window;
+    static_assert(kReadFromEnd <= kSourceSlack, "the masks of a window are read within the slack");
     const char* p = line;
     const char* const end = line + length;
     pendingLength_ = 0;
@@ -188,7 +155,7 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
     while (p < end) {
         const char* const window = p;
         const size_t size = std::min(kWindow, static_cast<size_t>(end - p));
-        const WindowMasks masks = ClassifyWindow(window, end);
+        const WindowMasks masks = Classify(window, end);
         const uint64_t inLine = size == kWindow ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
         const uint64_t wordStarts = masks.words & ~(masks.words << 1) & inLine;
         uint64_t operatorStarts = masks.operators & ~(masks.operators << 1) & inLine;
@@ -241,11 +208,10 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
 
 template <class Writer>
 inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::WordAt(
-    const char* start, size_t at, const line_tokenizer::WindowMasks& masks) {
+    const char* start, size_t at, const line_window::WindowMasks& masks) {
     // Up to the next byte that is not part of a word; "." before a digit is.
     uint64_t ends = ~masks.words >> at;
-    const char* next =
-        ends ? start + __builtin_ctzll(ends) : start + (line_tokenizer::kWindow - at);
+    const char* next = ends ? start + __builtin_ctzll(ends) : start + (line_window::kWindow - at);
     if (!ends) {  // the word runs past the window
         for (;;) {
             next = line_tokenizer::WordEnd(next);
@@ -262,10 +228,10 @@ inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::WordAt
 
 template <class Writer>
 inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::OperatorsAt(
-    const char* start, size_t at, const line_tokenizer::WindowMasks& masks, const char* end) {
+    const char* start, size_t at, const line_window::WindowMasks& masks, const char* end) {
     using namespace line_tokenizer;
     uint64_t ends = ~masks.operators >> at;
-    const char* next = ends ? start + __builtin_ctzll(ends) : start + (kWindow - at);
+    const char* next = ends ? start + __builtin_ctzll(ends) : start + (line_window::kWindow - at);
     if (!ends) {  // the run goes on past the window
         while (next < end && ClassOf(*next) == kOperator && !StartsNumber(next)) ++next;
     }

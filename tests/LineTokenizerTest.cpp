@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LineTokenizer.h"
 #include "PageHelpers.h"
@@ -216,31 +218,40 @@ TEST(LineTokenizer, Markup) {
     }
 }
 
-// The masks of a window, worked out sixteen bytes at a time, class every byte
-// value in every place as the byte table does; a "." is a word byte, not an
-// operator character, right before a digit only, also when the digit stands in
-// the next sixteen bytes or past the window.
+// The masks of a window, worked out sixteen bytes at a time or, where the
+// processor can, 32 with a table, class every byte value in every place as the
+// byte table does; a "." is a word byte, not an operator character, right before
+// a digit only, also when the digit stands in the next step or past the window.
 TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
     using namespace line_tokenizer;
+    using namespace line_window;
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    for (int b = 0; b < 256; ++b) {
-        for (size_t at = 0; at <= kWindow; ++at) {
-            for (bool afterDot : {false, true}) {
-                std::string line(kWindow + 8, 'w');
-                line[at] = static_cast<char>(b);
-                if (afterDot && at > 0)
-                    line[at - 1] = '.';
-                const std::string bytes = WithSlack(line);
-                const WindowMasks masks =
-                    ClassifyWindow(bytes.c_str(), bytes.c_str() + line.size());
-                for (size_t i = 0; i < kWindow; ++i) {
-                    const ByteClass k = ClassOf(bytes[i]);
-                    const bool dotBeforeDigit = bytes[i] == '.' && isDigit(bytes[i + 1]);
-                    SCOPED_TRACE("byte " + std::to_string(b) + " at " + std::to_string(at) +
-                                 ", bit " + std::to_string(i));
-                    ASSERT_EQ(k == kWordByte || dotBeforeDigit, masks.words >> i & 1);
-                    ASSERT_EQ(k == kOperator && !dotBeforeDigit, masks.operators >> i & 1);
-                    ASSERT_EQ(k == kQuote || k == kApostrophe, masks.quotes >> i & 1);
+    std::vector<std::pair<const char*, WindowMasks (*)(const char*, const char*)>> ways = {
+        {"portably", ClassifyPortably}};
+#if BUILDHTML_CLASSIFY_WITH_AVX2
+    if (HasAvx2())
+        ways.push_back({"with AVX2", ClassifyWithAvx2});
+#endif
+    for (const auto& way : ways) {
+        for (int b = 0; b < 256; ++b) {
+            for (size_t at = 0; at <= kWindow; ++at) {
+                for (bool afterDot : {false, true}) {
+                    std::string line(kWindow + 8, 'w');
+                    line[at] = static_cast<char>(b);
+                    if (afterDot && at > 0)
+                        line[at - 1] = '.';
+                    const std::string bytes = WithSlack(line);
+                    const WindowMasks masks =
+                        way.second(bytes.c_str(), bytes.c_str() + line.size());
+                    for (size_t i = 0; i < kWindow; ++i) {
+                        const ByteClass k = ClassOf(bytes[i]);
+                        const bool dotBeforeDigit = bytes[i] == '.' && isDigit(bytes[i + 1]);
+                        SCOPED_TRACE(std::string(way.first) + ", byte " + std::to_string(b) +
+                                     " at " + std::to_string(at) + ", bit " + std::to_string(i));
+                        ASSERT_EQ(k == kWordByte || dotBeforeDigit, masks.words >> i & 1);
+                        ASSERT_EQ(k == kOperator && !dotBeforeDigit, masks.operators >> i & 1);
+                        ASSERT_EQ(k == kQuote || k == kApostrophe, masks.quotes >> i & 1);
+                    }
                 }
             }
         }
