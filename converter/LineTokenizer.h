@@ -135,8 +135,11 @@ private:
     const char* plain_ = nullptr;
 };
 
+// Inlined where the lines of a page are converted: a call per line costs as much
+// as a short line's pieces.
 template <class Writer>
-void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
+inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(const char* line,
+                                                                               size_t length) {
     using namespace line_tokenizer;
     using namespace line_window;
     static_assert(kReadFromEnd <= kSourceSlack, "the masks of a window are read within the slack");
