@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ByteBlock.h"
 #include "KeywordTable.h"
 #include "LineWindow.h"
 #include "PieceClass.h"
@@ -44,21 +43,6 @@ constexpr ByteClassTable kByteClass;
 
 inline ByteClass ClassOf(char c) {
     return kByteClass.of[static_cast<unsigned char>(c)];
-}
-
-// The first byte at or after p that is not a word byte (kByteClass), p being in
-// a line; sixteen bytes at a time, for the rest of a word that runs on past its
-// window.
-inline const char* WordEnd(const char* p) {
-    using namespace byte_block;
-    for (;; p += kSize) {
-        Bytes v = Load(p);
-        Matches ends = (v == '!') | (InRange<'%', 11>(v) & (v != '\'')) | InRange<':', 6>(v) |
-                       (InRange<'[', 4>(v) & (v != '\\')) | InRange<'{', 4>(v) | (v == '"') |
-                       (v == '\'') | (v == ' ') | (v == '\t') | (v == 0);
-        if (unsigned found = BitsOf(ends))
-            return p + __builtin_ctz(found);
-    }
 }
 
 }  // namespace line_tokenizer
@@ -116,7 +100,8 @@ private:
     }
     // The piece that starts at start, the at-th byte of the window at window with
     // these masks; returns where it ends.
-    const char* WordAt(const char* start, size_t at, const line_window::WindowMasks& masks);
+    const char* WordAt(const char* start, size_t at, const line_window::WindowMasks& masks,
+                       const char* end);
     const char* OperatorsAt(const char* start, size_t at, const line_window::WindowMasks& masks,
                             const char* end);
     // From within a block comment to just after its "*/", or to end when it goes on.
@@ -169,7 +154,7 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
             const char* const start = window + at;
             const char* next;
             if (wordStarts >> at & 1) {  // a word
-                next = WordAt(start, at, masks);
+                next = WordAt(start, at, masks, end);
             } else if (operatorStarts >> at & 1) {
                 if (start[0] == '/' && start[1] == '/') {  // a line comment: the rest of the line
                     PlainUpTo(start);
@@ -211,17 +196,14 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
 
 template <class Writer>
 inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::WordAt(
-    const char* start, size_t at, const line_window::WindowMasks& masks) {
+    const char* start, size_t at, const line_window::WindowMasks& masks, const char* end) {
+    using namespace line_window;
     // Up to the next byte that is not part of a word; "." before a digit is.
     uint64_t ends = ~masks.words >> at;
-    const char* next = ends ? start + __builtin_ctzll(ends) : start + (line_window::kWindow - at);
-    if (!ends) {  // the word runs past the window
-        for (;;) {
-            next = line_tokenizer::WordEnd(next);
-            if (!StartsNumber(next))
-                break;
-            ++next;
-        }
+    const char* next = start + (ends ? __builtin_ctzll(ends) : kWindow - at);
+    while (!ends) {  // the word runs past its window, up to the NUL at the latest
+        ends = ~Classify(next, end).words;
+        next += ends ? __builtin_ctzll(ends) : kWindow;
     }
     pending_ = start;
     pendingLength_ = static_cast<int32_t>(next - start);

@@ -204,8 +204,14 @@ TEST(LineTokenizer, Markup) {
         {"@$`\\#_", "@$`\\#_"},
         {"caf\xc3\xa9 \xa9", "caf\xc3\xa9 \xa9"},
         {"a\rb", "a\rb"},
-        // Long lines are one line whatever they hold.
+        // Long lines are one line whatever they hold; pieces run on across the
+        // 64-byte windows the line is looked at in.
         {aLongWord + " int", aLongWord + " <span class=keyword>int</span>"},
+        {std::string(62, 'a') + " " + std::string(10, '-') + ".5",
+         std::string(62, 'a') + " <span class=operator>" + std::string(10, '-') +
+             "</span><span class=number>.5</span>"},
+        {std::string(62, 'x') + "1.5e+1", std::string(62, 'x') + "1.5e<span class=operator>+</span>"
+                                                                 "<span class=number>1</span>"},
         {"1" + aLongWord, "<span class=number>1" + aLongWord + "</span>"},
         {beforeBoundary + " \"" + acrossBoundary + "\" " + aLongWord,
          beforeBoundary + " <span class=string>\"" + std::string(60, 'b') + " &amp; " +
@@ -254,24 +260,6 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
                     }
                 }
             }
-        }
-    }
-}
-
-// The rest of a word that runs on past its window is found sixteen bytes at a
-// time: the scan stops where a scan byte by byte does, for every byte value in
-// every place of the sixteen and after them.
-TEST(LineTokenizer, WordEndStopsAtEveryNonWordByte) {
-    using namespace line_tokenizer;
-    for (int b = 0; b < 256; ++b) {
-        for (size_t at = 0; at < 40; ++at) {
-            std::string line(40, 'w');
-            line[at] = static_cast<char>(b);
-            line = WithSlack(line);
-            const char* start = line.c_str();
-            const char* want = start;
-            while (ClassOf(*want) == kWordByte) ++want;
-            ASSERT_EQ(want - start, WordEnd(start) - start) << "byte " << b << " at " << at;
         }
     }
 }
