@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "KeywordTable.h"
 #include "LineWindow.h"
@@ -98,8 +97,8 @@ private:
             writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
         plain_ = p;
     }
-    // The piece that starts at start, the at-th byte of the window at window with
-    // these masks; returns where it ends.
+    // The word or operator run that starts at start, the at-th byte of a window
+    // whose masks are masks, in a line that ends at end; returns where it ends.
     const char* WordAt(const char* start, size_t at, const line_window::WindowMasks& masks,
                        const char* end);
     const char* OperatorsAt(const char* start, size_t at, const line_window::WindowMasks& masks,
@@ -137,9 +136,10 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
     }
     plain_ = p;
     // A window from p on. A piece starts where a word, an operator run or a
-    // literal starts; the window's first byte starts one when it is not a space,
-    // since p is where a piece ended or a space follows. A piece that runs past
-    // the window has the next window start where it ends.
+    // literal starts. A window starts where a piece ended or after spaces, so its
+    // first byte starts a piece unless it is a space: the starts need no byte from
+    // before the window. A piece that runs past the window has the next window
+    // start where it ends.
     while (p < end) {
         const char* const window = p;
         const size_t size = std::min(kWindow, static_cast<size_t>(end - p));
