@@ -80,39 +80,39 @@ private:
 
 inline bool CLineBuffer::FindLine() {
     using namespace byte_block;
-    // Sixteen bytes at a time up to the first LF or NUL; the NUL that Refill puts
-    // after the bytes read ends the search at the latest, and the step that
-    // finds it reads at most fifteen bytes past it, into the slack.
+    // Sixteen bytes at a time up to the first LF or NUL: reads up to fifteen past
+    // filled_, into the slack.
     static_assert(kSize <= kSourceSlack, "a step past what was read stays within the slack");
-    const size_t left = filled_ - next_;
-    if (left == 0)
-        return false;
     const char* const from = data_ + next_;
-    size_t end = 0;
-    for (;; end += kSize) {
-        Bytes v = Load(from + end);
-        if (unsigned found = BitsOf((v == '\n') | (v == 0))) {
-            end += static_cast<size_t>(__builtin_ctz(found));
+    const size_t left = filled_ - next_;
+    for (size_t at = 0; at < left; at += kSize) {
+        Bytes v = Load(from + at);
+        unsigned found = BitsOf((v == '\n') | (v == 0));
+        if (found == 0)
+            continue;
+        size_t end = at + static_cast<size_t>(__builtin_ctz(found));
+        if (end >= left)
             break;
+        if (from[end] == '\n') {  // the usual end, with its CR if there is one
+            size_t length = end > 0 && from[end - 1] == '\r' ? end - 1 : end;
+            TakeLine(length, end + 1 - length);
+            return true;
         }
-    }
-    if (end < left && from[end] == '\n') {  // the usual end, with its CR if there is one
-        size_t length = end > 0 && from[end - 1] == '\r' ? end - 1 : end;
-        TakeLine(length, end + 1 - length);
-        return true;
-    }
-    if (end < left) {  // a NUL: the line is shown up to it, and ends at the next LF
+        // A NUL: the line is shown up to it, and ends at the next LF.
         for (size_t lf = end + 1; lf < left; ++lf) {
             if (from[lf] == '\n') {
                 TakeLine(end, lf + 1 - end);
                 return true;
             }
         }
+        break;
     }
-    if (!ended_)
+    if (!ended_ || left == 0)
         return false;
     // The bytes after the last LF, up to the first NUL among them.
-    TakeLine(end < left ? end : left, left - (end < left ? end : left));
+    size_t length = 0;
+    while (length < left && from[length] != '\0') ++length;
+    TakeLine(length, left - length);
     return true;
 }
 
