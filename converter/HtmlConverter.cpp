@@ -127,8 +127,10 @@ void CHtmlConverter::ConvertAll() {
         untilReport = kBytesPerReport;
         if (!progress_)
             continue;
-        int32_t consumed = input_->Tell();
-        if (!progress_(consumed < 0 ? 0 : static_cast<uint64_t>(consumed))) {
+        // The input is read ahead of the lines converted.
+        int32_t place = input_->Tell();
+        uint64_t consumed = place < 0 ? 0 : static_cast<uint64_t>(place) - line_.Unread();
+        if (!progress_(consumed)) {
             stopped_ = true;
             break;
         }
