@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen source bytes looked at together: the tokenizer and the page writer find
 // the few bytes that matter among them with a handful of instructions instead of
 // a test per byte. Written with the compiler's vector types, so it builds for any

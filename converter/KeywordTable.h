@@ -47,18 +47,15 @@ constexpr size_t KeywordHash(uint64_t head, size_t length) {
 // at least 32 readable bytes, as a word of a line is (kSourceSlack).
 inline bool IsKeywordText(const char* word, size_t length) {
     using namespace byte_block;
-    if (length == 0 || length > kLongestKeyword)
-        return false;
+    if (length == 0 || length > kLongestKeyword) return false;
     uint64_t head;
     std::memcpy(&head, word, 8);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     head = __builtin_bswap64(head);
 #endif
-    if (length < 8)
-        head &= (uint64_t(1) << (8 * length)) - 1;
+    if (length < 8) head &= (uint64_t(1) << (8 * length)) - 1;
     int slot = kKeywordIndex.slot[KeywordHash(head, length)];
-    if (slot == 0)
-        return false;
+    if (slot == 0) return false;
     // Both are read 32 bytes at a time; only the word's own bytes count, and the
     // keyword must end where the word does.
     const char* keyword = kKeywordTable[slot - 1];

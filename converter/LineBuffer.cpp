@@ -20,14 +20,11 @@ CLineBuffer::~CLineBuffer() {
 }
 
 bool CLineBuffer::Grow(size_t capacity) {
-    if (capacity > kLargestCapacity)
-        capacity = kLargestCapacity;
-    if (capacity <= capacity_)
-        return false;
+    if (capacity > kLargestCapacity) capacity = kLargestCapacity;
+    if (capacity <= capacity_) return false;
     // A large block is moved to its new size by the system without a copy.
     void* grown = std::realloc(data_, capacity + kSourceSlack);
-    if (!grown)
-        return false;
+    if (!grown) return false;
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
     return true;
@@ -36,17 +33,14 @@ bool CLineBuffer::Grow(size_t capacity) {
 bool CLineBuffer::ReadLineSlowly(CStream* input) {
     length_ = 0;
     line_ = "";
-    if (!input || outOfMemory_)
-        return false;
+    if (!input || outOfMemory_) return false;
     for (;;) {
-        if (ended_)
-            return FindLine();
+        if (ended_) return FindLine();
         if (!Refill(input)) {
             outOfMemory_ = true;
             return false;
         }
-        if (FindLine())
-            return true;
+        if (FindLine()) return true;
     }
 }
 

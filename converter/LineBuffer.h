@@ -36,8 +36,7 @@ public:
     // the buffer cannot grow to hold the line (OutOfMemory then answers true, and
     // the line is lost).
     bool ReadLine(CStream* input) {
-        if (FindLine())
-            return true;
+        if (FindLine()) return true;
         return ReadLineSlowly(input);
     }
     // Makes line (NUL-terminated) the line held, as if read, forgetting what was
@@ -89,11 +88,9 @@ inline bool CLineBuffer::FindLine() {
     for (size_t at = 0; at < left; at += kSize) {
         Bytes v = Load(from + at);
         unsigned found = BitsOf((v == '\n') | (v == 0));
-        if (found == 0)
-            continue;
+        if (found == 0) continue;
         size_t end = at + static_cast<size_t>(__builtin_ctz(found));
-        if (end >= left)
-            break;
+        if (end >= left) break;
         if (from[end] == '\n') {  // the usual end, with its CR if there is one
             size_t length = end > 0 && from[end - 1] == '\r' ? end - 1 : end;
             TakeLine(length, end + 1 - length);
@@ -108,8 +105,7 @@ inline bool CLineBuffer::FindLine() {
         }
         break;
     }
-    if (!ended_ || left == 0)
-        return false;
+    if (!ended_ || left == 0) return false;
     // The bytes after the last LF, up to the first NUL among them.
     size_t length = 0;
     while (length < left && from[length] != '\0') ++length;

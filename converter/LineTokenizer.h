@@ -94,8 +94,7 @@ private:
     static bool StartsNumber(const char* p) { return p[0] == '.' && IsDigit(p[1]); }
     // Hands over the plain text gathered before p.
     void PlainUpTo(const char* p) {
-        if (p > plain_)
-            writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
+        if (p > plain_) writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
         plain_ = p;
     }
     // The word or operator run that starts at start, the at-th byte of a window
@@ -230,8 +229,7 @@ inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::Operat
 template <class Writer>
 inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
     static_assert(kSourceSlack >= 32, "a word is looked up reading 32 bytes past its end");
-    if (pendingLength_ == 0)
-        return;
+    if (pendingLength_ == 0) return;
     const char* word = pending_;
     size_t length = static_cast<size_t>(pendingLength_);
     pendingLength_ = 0;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "LineWindow.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the bytes of a window of a line are to the tokenizer, as bit masks.
 #pragma once
 

@@ -13,8 +13,7 @@ void Utf8Check::Feed(const unsigned char* bytes, size_t length) {
             while (i + 32 <= length) {
                 uint64_t words[4];
                 std::memcpy(words, bytes + i, 32);
-                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)
-                    break;
+                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
                 i += 32;
             }
             while (i + 8 <= length) {

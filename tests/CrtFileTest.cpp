@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 
-#include "CrtFile.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "CrtFile.h"
 #include "TestFiles.h"
 
 namespace {
@@ -81,14 +80,12 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
         bytes += std::string(i % 97, 'x');
         bytes += std::string(1 + i % 3, '\n');
-        if (i % 50 == 0)
-            bytes += std::string(70000, '\n');
+        if (i % 50 == 0) bytes += std::string(70000, '\n');
     }
     bytes += '\n';
     std::string stored;
     for (char c : bytes) {
-        if (c == '\n')
-            stored += '\r';
+        if (c == '\n') stored += '\r';
         stored += c;
     }
     TempDir dir;

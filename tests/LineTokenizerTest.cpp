@@ -235,8 +235,7 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
     std::vector<std::pair<const char*, WindowMasks (*)(const char*, const char*)>> ways = {
         {"portably", ClassifyPortably}};
 #if BUILDHTML_CLASSIFY_WITH_AVX2
-    if (HasAvx2())
-        ways.push_back({"with AVX2", ClassifyWithAvx2});
+    if (HasAvx2()) ways.push_back({"with AVX2", ClassifyWithAvx2});
 #endif
     for (const auto& way : ways) {
         for (int b = 0; b < 256; ++b) {
@@ -244,8 +243,7 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
                 for (bool afterDot : {false, true}) {
                     std::string line(kWindow + 8, 'w');
                     line[at] = static_cast<char>(b);
-                    if (afterDot && at > 0)
-                        line[at - 1] = '.';
+                    if (afterDot && at > 0) line[at - 1] = '.';
                     const std::string bytes = WithSlack(line);
                     const WindowMasks masks =
                         way.second(bytes.c_str(), bytes.c_str() + line.size());

@@ -100,8 +100,7 @@ Translated TranslateLineFeeds(char* to, size_t room, const char* from, size_t co
         std::memcpy(to + shift + i, "\r\n", 2);
         ++i;
         ++shift;
-        if (shift > room - 17)
-            break;
+        if (shift > room - 17) break;
         last = std::min(count - 16, room - 17 - shift);
     }
     return {i, i + shift};
@@ -155,8 +154,7 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
             taken += t.taken;
             if (t.taken == 0) {  // near the end of the bytes or of the chunk
                 char c = p[done + taken++];
-                if (c == '\n')
-                    f->stored[filled++] = '\r';
+                if (c == '\n') f->stored[filled++] = '\r';
                 f->stored[filled++] = c;
             }
         }
@@ -167,8 +165,7 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
             const char* from = p + done;
             for (size_t i = 0, stored = 0; i < taken; ++i) {
                 stored += from[i] == '\n' ? 2 : 1;
-                if (stored > put)
-                    break;
+                if (stored > put) break;
                 ++done;
             }
             break;
@@ -220,7 +217,8 @@ namespace {
 // Wraps an open descriptor in a buffered file of mode m; null with errno, the
 // descriptor still open, on failure.
 CRT_FILE* Wrap(int fd, const CrtOpenMode& m) {
-    const char* stdioMode = m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
+    const char* stdioMode =
+        m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
     CRT_FILE* f = new (std::nothrow) CRT_FILE;
     if (!f) {
         errno = ENOMEM;
@@ -403,7 +401,8 @@ int crt_fclose_into(CRT_FILE* f, bool replace) {
         if (replace) {
             rc = ::rename(temporary.c_str(), destination.c_str());
         } else {
-            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
+                             RENAME_NOREPLACE);
             if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // A file system without the flag: a hard link is made only where
                 // no name is, too.
@@ -476,8 +475,7 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
             } else {
                 // The file ends in a CR. Only the look past it met the end when the
                 // read is whole; a short read has reached the end and says so.
-                if (j == total && !ferror_unlocked(f->fp))
-                    clearerr_unlocked(f->fp);
+                if (j == total && !ferror_unlocked(f->fp)) clearerr_unlocked(f->fp);
                 produced = j;
                 break;
             }
@@ -595,9 +593,13 @@ int crt_fflush(CRT_FILE* f) {
     return std::fflush(f->fp) == 0 && stored ? 0 : CRT_EOF;
 }
 
-int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
+int crt_feof(CRT_FILE* f) {
+    return f ? feof_unlocked(f->fp) : 1;
+}
 
-int crt_ferror(CRT_FILE* f) { return f ? ferror_unlocked(f->fp) : 1; }
+int crt_ferror(CRT_FILE* f) {
+    return f ? ferror_unlocked(f->fp) : 1;
+}
 
 int crt_fstat(CRT_FILE* f, CrtFileStat* out) {
     if (!f || !out) {
