@@ -44,7 +44,9 @@ std::string MakeTempDir() {
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
-double Mib(double bytes) { return bytes / (1024.0 * 1024.0); }
+double Mib(double bytes) {
+    return bytes / (1024.0 * 1024.0);
+}
 
 // Peak resident memory of this process so far, in bytes.
 double PeakRss() {
@@ -79,7 +81,8 @@ size_t MakeCorpus(const std::string& path, size_t minBytes) {
     DIR* d = opendir("/usr/include/c++");
     if (d) {
         while (dirent* e = readdir(d)) {
-            if (e->d_name[0] != '.') CollectFiles(std::string("/usr/include/c++/") + e->d_name, files);
+            if (e->d_name[0] != '.')
+                CollectFiles(std::string("/usr/include/c++/") + e->d_name, files);
         }
         closedir(d);
     }
@@ -114,30 +117,25 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
     unlink(page.c_str());
     auto start = std::chrono::steady_clock::now();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return -1;
+    if (in < 0) return -1;
     std::vector<char> bytes(sourceSize);
     size_t got = 0;
     while (got < sourceSize) {
         ssize_t n = read(in, bytes.data() + got, sourceSize - got);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
     close(in);
     int out = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0 || got < sourceSize)
-        return -1;
+    if (out < 0 || got < sourceSize) return -1;
     static char chunk[64 * 1024];
     std::memset(chunk, 'x', sizeof chunk);
     for (size_t left = pageSize; left > 0;) {
         size_t take = std::min(left, sizeof chunk);
-        if (write(out, chunk, take) != static_cast<ssize_t>(take))
-            return -1;
+        if (write(out, chunk, take) != static_cast<ssize_t>(take)) return -1;
         left -= take;
     }
-    if (close(out) != 0)
-        return -1;
+    if (close(out) != 0) return -1;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     unlink(page.c_str());
     return took.count();
@@ -261,8 +259,8 @@ double CliPeak(const std::string& cli, const std::string& dir, int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         names.push_back(dir + "/f" + std::to_string(i) + ".cpp");
-        std::ofstream(names.back()) << "// file " << i << "\nint f" << i << "() { return " << i
-                                    << "; }\n";
+        std::ofstream(names.back())
+            << "// file " << i << "\nint f" << i << "() { return " << i << "; }\n";
     }
     CliRun run = RunCli(cli, names);
     for (const std::string& n : names) {
@@ -297,8 +295,8 @@ int ManyFiles(const std::string& cli, int count) {
 void CopyTree(const std::string& from, const std::string& to, size_t* sources, double* bytes) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(from, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
         fs::path target = fs::path(to) / it->path().lexically_relative(from);
         fs::create_directories(target.parent_path(), ec);
@@ -315,8 +313,8 @@ void RemovePages(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> written;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (IsPageName(name) || name == kStylesheetName) written.push_back(it->path());
     }
@@ -338,8 +336,8 @@ int Tree(const std::string& cli, int runs) {
     }
     cpu_set_t set;
     int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    std::printf("tree: %zu C and C++ sources, %.1f MiB, below a copy of /usr/include; %d cores\n", sources,
-                Mib(bytes), cores);
+    std::printf("tree: %zu C and C++ sources, %.1f MiB, below a copy of /usr/include; %d cores\n",
+                sources, Mib(bytes), cores);
     std::vector<double> one, all;
     double peakOne = 0, peakAll = 0;
     for (int i = 0; i < runs; ++i) {
@@ -361,17 +359,19 @@ int Tree(const std::string& cli, int runs) {
     std::sort(all.begin(), all.end());
     auto report = [&](const char* what, const std::vector<double>& times, double peak) {
         double median = times[times.size() / 2];
-        std::printf("%s: %.0f files/s, %.0f MB/s of source (median of %d runs: %.2f s, min %.2f, max %.2f), "
-                    "peak memory %.1f MiB\n",
-                    what, sources / median, bytes / 1e6 / median, runs, median, times.front(), times.back(),
-                    Mib(peak));
+        std::printf(
+            "%s: %.0f files/s, %.0f MB/s of source (median of %d runs: %.2f s, min %.2f, max "
+            "%.2f), "
+            "peak memory %.1f MiB\n",
+            what, sources / median, bytes / 1e6 / median, runs, median, times.front(), times.back(),
+            Mib(peak));
     };
     report("-j 1", one, peakOne);
     report("-j (default)", all, peakAll);
     double speedup = one[one.size() / 2] / all[all.size() / 2];
     int counted = std::min(cores, 8);
-    std::printf("speed-up: %.1f x on %d cores (%.2f x per core of the first %d; target 0.70)\n", speedup, cores,
-                speedup / counted, counted);
+    std::printf("speed-up: %.1f x on %d cores (%.2f x per core of the first %d; target 0.70)\n",
+                speedup, cores, speedup / counted, counted);
     std::filesystem::remove_all(dir);
     return 0;
 }
@@ -397,7 +397,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--cli" && i + 1 < argc) {
             cli = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: buildhtml_bench [--mb N] [--runs N] [--many N | --tree] [--cli PATH]\n");
+            std::fprintf(
+                stderr,
+                "usage: buildhtml_bench [--mb N] [--runs N] [--many N | --tree] [--cli PATH]\n");
             return 2;
         }
     }

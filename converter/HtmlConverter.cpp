@@ -51,16 +51,14 @@ void CHtmlConverter::PageWriteFailed() {
 }
 
 void CHtmlConverter::Failed(int error) {
-    if (!pageFailed_)
-        pageError_ = error;
+    if (!pageFailed_) pageError_ = error;
     pageFailed_ = true;
 }
 
 void CHtmlConverter::NoteFailures() {
     if (writer_.Failed())
         PageWriteFailed();  // the writer stops at its first failure, so its reason stands
-    if (line_.OutOfMemory())
-        Failed(ENOMEM);
+    if (line_.OutOfMemory()) Failed(ENOMEM);
 }
 
 bool CHtmlConverter::InputIsUtf8() {
@@ -125,10 +123,11 @@ void CHtmlConverter::ConvertAll() {
             continue;
         }
         untilReport = kBytesPerReport;
-        if (!progress_)
-            continue;
-        int32_t consumed = input_->Tell();
-        if (!progress_(consumed < 0 ? 0 : static_cast<uint64_t>(consumed))) {
+        if (!progress_) continue;
+        // The input is read ahead of the lines converted.
+        int32_t place = input_->Tell();
+        uint64_t consumed = place < 0 ? 0 : static_cast<uint64_t>(place) - line_.Unread();
+        if (!progress_(consumed)) {
             stopped_ = true;
             break;
         }

@@ -31,8 +31,8 @@ public:
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until
     // the input ends or the progress hook asks to stop. A line of any length is
-    // one page line. The input's GetLine must work as the memory stream's does
-    // (see CLineBuffer).
+    // one page line. The input is read with Read, a large piece at a time, and
+    // cut into lines as the memory stream's GetLine cuts them (see CLineBuffer).
     void ConvertAll();
     // Writes the page tail and closes the page: only when every write and the
     // close succeeded does it replace what stood at the path. A page never ended

@@ -31,8 +31,7 @@ constexpr size_t kHtmlEscapeGrowth = 5;
 
 constexpr bool EntitiesFitTheGrowth() {
     for (const HtmlEntity& entity : kHtmlEntities.entries) {
-        if (entity.length > kHtmlEscapeGrowth)
-            return false;
+        if (entity.length > kHtmlEscapeGrowth) return false;
     }
     return true;
 }

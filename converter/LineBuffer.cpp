@@ -10,7 +10,7 @@
 
 namespace {
 
-// GetLine is told the size in 32 bits.
+// The stream is asked for at most this much at a time, in 32 bits.
 constexpr size_t kLargestCapacity = UINT_MAX;
 
 }  // namespace
@@ -20,48 +20,44 @@ CLineBuffer::~CLineBuffer() {
 }
 
 bool CLineBuffer::Grow(size_t capacity) {
-    if (capacity > kLargestCapacity)
-        capacity = kLargestCapacity;
-    if (capacity <= capacity_)
-        return false;
-    // A large block is moved to its new size by the system without a copy, and
-    // what a short line leaves untouched costs no memory.
+    if (capacity > kLargestCapacity) capacity = kLargestCapacity;
+    if (capacity <= capacity_) return false;
+    // A large block is moved to its new size by the system without a copy.
     void* grown = std::realloc(data_, capacity + kSourceSlack);
-    if (!grown)
-        return false;
+    if (!grown) return false;
     data_ = static_cast<char*>(grown);
     capacity_ = capacity;
     return true;
 }
 
-bool CLineBuffer::ReadLine(CStream* input) {
+bool CLineBuffer::ReadLineSlowly(CStream* input) {
     length_ = 0;
-    if (!input || outOfMemory_)
-        return false;
-    if (!data_ && !Grow(firstCapacity_)) {
-        outOfMemory_ = true;
-        return false;
-    }
-    size_t filled = 0;
-    int32_t before = input->Tell();
-    if (!input->GetLine(data_, static_cast<unsigned>(capacity_)))
-        return false;
+    line_ = "";
+    if (!input || outOfMemory_) return false;
     for (;;) {
-        int32_t after = input->Tell();
-        if (!PieceIsCut(input, filled, before, after))
-            break;
-        filled = capacity_ - 1;
-        if (!Grow(capacity_ * 2)) {
+        if (ended_) return FindLine();
+        if (!Refill(input)) {
             outOfMemory_ = true;
-            data_[0] = '\0';
             return false;
         }
-        before = after;
-        if (!input->GetLine(data_ + filled, static_cast<unsigned>(capacity_ - filled)))
-            break;
+        if (FindLine()) return true;
     }
-    length_ = std::strlen(data_);
-    std::memset(data_ + length_, 0, kSourceSlack);  // the slack reads as NULs
+}
+
+bool CLineBuffer::Refill(CStream* input) {
+    if (next_ > 0) {
+        std::memmove(data_, data_ + next_, filled_ - next_);
+        filled_ -= next_;
+        next_ = 0;
+    }
+    if (filled_ == capacity_ && !Grow(capacity_ == 0 ? firstCapacity_ : capacity_ * 2))
+        return false;
+    unsigned want = static_cast<unsigned>(capacity_ - filled_);
+    unsigned got = input->Read(data_ + filled_, want);
+    filled_ += got;
+    ended_ = got == 0;
+    // What the scans read past the bytes held must not be left over from before.
+    std::memset(data_ + filled_, 0, kSourceSlack);
     return true;
 }
 
@@ -79,23 +75,8 @@ bool CLineBuffer::SetLine(const char* line) {
     }
     std::memcpy(data_, line, length);
     std::memset(data_ + length, 0, kSourceSlack);
+    line_ = data_;
     length_ = length;
+    next_ = filled_ = 0;
     return true;
-}
-
-bool CLineBuffer::PieceIsCut(CStream* input, size_t filled, int32_t before, int32_t after) {
-    const size_t room = capacity_ - 1 - filled;
-    // A piece that ends its line takes the line end with it, so the stream moves
-    // further or less far than the room, unless the data ends right there.
-    if (before < 0 || after < before || static_cast<size_t>(after - before) != room ||
-        input->IsEof()) {
-        return false;
-    }
-    // A line one byte shorter than the room with its LF, or two bytes shorter with
-    // its CR LF, moves the stream just as far: the last byte taken tells them apart.
-    if (input->Seek(after - 1, 0) != 0)
-        return false;
-    int last = input->GetChar();
-    input->Seek(after, 0);
-    return last != '\n';
 }

@@ -3,11 +3,12 @@
 // comments, literals and plain text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "KeywordTable.h"
+#include "LineWindow.h"
 #include "PieceClass.h"
 
 namespace line_tokenizer {
@@ -42,46 +43,6 @@ constexpr ByteClassTable kByteClass;
 
 inline ByteClass ClassOf(char c) {
     return kByteClass.of[static_cast<unsigned char>(c)];
-}
-
-// The first byte at or after p that is not a word byte (kByteClass), p being in
-// a line. Sixteen bytes are looked at a time, so a long word costs no branch per
-// byte; the NUL after the line stops the scan, and the slack after it holds the
-// rest of the last sixteen.
-inline const char* WordEnd(const char* p) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    static_assert(16 <= kSourceSlack, "sixteen bytes from the NUL on stay within the slack");
-    for (;; p += 16) {
-        Bytes v;
-        std::memcpy(&v, p, 16);
-        // The bytes that end a word, by ranges of ASCII: space to "/" but "#" and
-        // "$", ":" to "?", "[", "]", "^", "{" to "~", and NUL and tab.
-        auto stop = (((v - 0x20) < 16) & (v != '#') & (v != '$')) | ((v - 0x3A) < 6) |
-                    (((v - 0x5B) < 4) & (v != '\\')) | ((v - 0x7B) < 4) | (v == 0) | (v == '\t');
-        uint64_t half[2];
-        std::memcpy(half, &stop, 16);
-        if (half[0] | half[1]) {
-            static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-                          "the first byte is the lowest");
-            return p + (half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8);
-        }
-    }
-}
-
-// The first byte at or after p that is neither a space nor a tab, p being in a
-// line; like WordEnd, sixteen bytes at a time.
-inline const char* SpaceEnd(const char* p) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    for (;; p += 16) {
-        Bytes v;
-        std::memcpy(&v, p, 16);
-        auto other = (v != ' ') & (v != '\t');
-        uint64_t half[2];
-        std::memcpy(half, &other, 16);
-        if (half[0] | half[1]) {
-            return p + (half[0] ? __builtin_ctzll(half[0]) / 8 : 8 + __builtin_ctzll(half[1]) / 8);
-        }
-    }
 }
 
 }  // namespace line_tokenizer
@@ -133,10 +94,15 @@ private:
     static bool StartsNumber(const char* p) { return p[0] == '.' && IsDigit(p[1]); }
     // Hands over the plain text gathered before p.
     void PlainUpTo(const char* p) {
-        if (p > plain_)
-            writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
+        if (p > plain_) writer_->Piece(PieceClass::kPlain, plain_, static_cast<size_t>(p - plain_));
         plain_ = p;
     }
+    // The word or operator run that starts at start, the at-th byte of a window
+    // whose masks are masks, in a line that ends at end; returns where it ends.
+    const char* WordAt(const char* start, size_t at, const line_window::WindowMasks& masks,
+                       const char* end);
+    const char* OperatorsAt(const char* start, size_t at, const line_window::WindowMasks& masks,
+                            const char* end);
     // From within a block comment to just after its "*/", or to end when it goes on.
     const char* BlockCommentRest(const char* p, const char* end);
     // A literal from its opening quote to just after its closing one, or to end.
@@ -153,9 +119,14 @@ private:
     const char* plain_ = nullptr;
 };
 
+// Inlined where the lines of a page are converted: a call per line costs as much
+// as a short line's pieces.
 template <class Writer>
-void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
+inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(const char* line,
+                                                                               size_t length) {
     using namespace line_tokenizer;
+    using namespace line_window;
+    static_assert(kReadFromEnd <= kSourceSlack, "the masks of a window are read within the slack");
     const char* p = line;
     const char* const end = line + length;
     pendingLength_ = 0;
@@ -164,73 +135,101 @@ void CLineTokenizer<Writer>::ConvertLine(const char* line, size_t length) {
         p = BlockCommentRest(p, end);
     }
     plain_ = p;
-    // Every scan below stops at the NUL after the line, whose class is kEnd. The
-    // branches are tried in the order of how often they are taken in code.
+    // A window from p on. A piece starts where a word, an operator run or a
+    // literal starts. A window starts where a piece ended or after spaces, so its
+    // first byte starts a piece unless it is a space: the starts need no byte from
+    // before the window. A piece that runs past the window has the next window
+    // start where it ends.
     while (p < end) {
-        ByteClass k = ClassOf(*p);
-        if (k == kOperator && !StartsNumber(p)) {
-            if (p[1] == '/' || p[1] == '*') {
-                if (p[0] == '/' && p[1] == '/') {  // a line comment: the rest of the line
-                    PlainUpTo(p);
+        const char* const window = p;
+        const size_t size = std::min(kWindow, static_cast<size_t>(end - p));
+        const WindowMasks masks = Classify(window, end);
+        const uint64_t inLine = size == kWindow ? ~uint64_t(0) : (uint64_t(1) << size) - 1;
+        const uint64_t wordStarts = masks.words & ~(masks.words << 1) & inLine;
+        uint64_t operatorStarts = masks.operators & ~(masks.operators << 1) & inLine;
+        uint64_t starts = wordStarts | operatorStarts | (masks.quotes & inLine);
+        p = window + size;
+        while (starts) {
+            const size_t at = static_cast<size_t>(__builtin_ctzll(starts));
+            const char* const start = window + at;
+            const char* next;
+            if (wordStarts >> at & 1) {  // a word
+                next = WordAt(start, at, masks, end);
+            } else if (operatorStarts >> at & 1) {
+                if (start[0] == '/' && start[1] == '/') {  // a line comment: the rest of the line
+                    PlainUpTo(start);
                     writer_->Open(PieceClass::kLineComment);
-                    writer_->template TextUntil<>(p, end);
+                    writer_->template TextUntil<>(start, end);
                     writer_->Close(PieceClass::kLineComment);
-                    p = plain_ = end;
-                    continue;
+                    plain_ = end;
+                    return;
                 }
-                if (p[0] == '/' && p[1] == '*') {  // a block comment opens
-                    PlainUpTo(p);
+                if (start[0] == '/' && start[1] == '*') {  // a block comment
+                    PlainUpTo(start);
                     writer_->Open(PieceClass::kBlockComment);
-                    writer_->Text(p, 2);
-                    p = plain_ = BlockCommentRest(p + 2, end);
-                    continue;
+                    writer_->Text(start, 2);
+                    next = plain_ = BlockCommentRest(start + 2, end);
+                    // After its "/" an operator character starts a run of its own.
+                    if (next < window + size) {
+                        operatorStarts |= masks.operators & uint64_t(1) << (next - window);
+                        starts |= operatorStarts;
+                    }
+                } else {  // an operator run, "//" and "/*" after its first byte included
+                    next = OperatorsAt(start, at, masks, end);
                 }
+            } else if (*start == '"') {  // a string literal
+                PlainUpTo(start);
+                next = plain_ = Literal<PieceClass::kString, '"'>(start, end);
+            } else {  // a character literal
+                PlainUpTo(start);
+                next = plain_ = Literal<PieceClass::kCharacter, '\''>(start, end);
             }
-            // A run of operator characters, "//" and "/*" after the first included.
-            PlainUpTo(p);
-            const char* q = p + 1;
-            while (ClassOf(*q) == kOperator && !StartsNumber(q)) ++q;
-            writer_->Piece(PieceClass::kOperator, p, static_cast<size_t>(q - p));
-            p = plain_ = q;
-            continue;
-        }
-        if (k == kSpace) {  // spaces and tabs end a word and join the plain text
-            p = SpaceEnd(p + 1);
-            continue;
-        }
-        if (k == kQuote) {  // a string literal
-            PlainUpTo(p);
-            p = plain_ = Literal<PieceClass::kString, '"'>(p, end);
-            continue;
-        }
-        if (k == kApostrophe) {  // a character literal
-            PlainUpTo(p);
-            p = plain_ = Literal<PieceClass::kCharacter, '\''>(p, end);
-            continue;
-        }
-        // A word, up to the next byte that is not part of one; "." before a digit
-        // belongs to it.
-        const char* q = p + 1;
-        for (;;) {
-            q = WordEnd(q);
-            if (!StartsNumber(q))
+            if (next >= window + size) {  // the piece runs into the next window
+                p = next;
                 break;
-            ++q;
+            }
+            starts &= ~uint64_t(0) << (next - window);  // those within the piece are its own
         }
-        pending_ = p;
-        pendingLength_ = static_cast<int32_t>(q - p);
-        FlushToken();
-        p = q;
-        if (ClassOf(*p) == kSpace)
-            p = SpaceEnd(p + 1);  // what most often follows a word
     }
     PlainUpTo(end);
 }
 
 template <class Writer>
+inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::WordAt(
+    const char* start, size_t at, const line_window::WindowMasks& masks, const char* end) {
+    using namespace line_window;
+    // Up to the next byte that is not part of a word; "." before a digit is.
+    uint64_t ends = ~masks.words >> at;
+    const char* next = start + (ends ? __builtin_ctzll(ends) : kWindow - at);
+    while (!ends) {  // the word runs past its window, up to the NUL at the latest
+        ends = ~Classify(next, end).words;
+        next += ends ? __builtin_ctzll(ends) : kWindow;
+    }
+    pending_ = start;
+    pendingLength_ = static_cast<int32_t>(next - start);
+    FlushToken();
+    return next;
+}
+
+template <class Writer>
+inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::OperatorsAt(
+    const char* start, size_t at, const line_window::WindowMasks& masks, const char* end) {
+    using namespace line_tokenizer;
+    uint64_t ends = ~masks.operators >> at;
+    const char* next = ends ? start + __builtin_ctzll(ends) : start + (line_window::kWindow - at);
+    if (!ends) {  // the run goes on past the window
+        while (next < end && ClassOf(*next) == kOperator && !StartsNumber(next)) ++next;
+    }
+    PlainUpTo(start);
+    writer_->Piece(PieceClass::kOperator, start, static_cast<size_t>(next - start));
+    plain_ = next;
+    return next;
+}
+
+template <class Writer>
 inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
-    if (pendingLength_ == 0)
-        return;
+    static_assert(kSourceSlack >= 32, "a word is looked up reading 32 bytes past its end");
+    if (pendingLength_ == 0) return;
     const char* word = pending_;
     size_t length = static_cast<size_t>(pendingLength_);
     pendingLength_ = 0;

@@ -145,8 +145,7 @@ private:
     }
     // Makes room for n bytes (at most kCapacity), flushing when there is too little.
     char* Room(size_t n) {
-        if (kCapacity - length_ < n)
-            Flush();
+        if (kCapacity - length_ < n) Flush();
         return buffer_ + length_;
     }
     void PieceAnyLength(const PieceMarkup& m, const char* bytes, size_t length);
@@ -186,10 +185,8 @@ const char* CPageWriter::TextUntil(const char* p, const char* end) {
         }
         length_ += at;
         p += at;
-        if (at == kStep)
-            continue;
-        if (((*p == Stops) || ...))
-            return p;
+        if (at == kStep) continue;
+        if (((*p == Stops) || ...)) return p;
         length_ = static_cast<size_t>(EscapeByte(buffer_ + length_, *p) - buffer_);
         ++p;
     }

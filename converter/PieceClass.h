@@ -20,4 +20,4 @@ constexpr int kPieceClassCount = 8;
 // The source bytes of a line, and so of every piece of it, are followed by at
 // least this many bytes that may be read (and mean nothing): the tokenizer and
 // the page writer look at them in fixed-size steps without a test for the end.
-constexpr size_t kSourceSlack = 32;
+constexpr size_t kSourceSlack = 64;

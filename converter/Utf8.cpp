@@ -9,7 +9,13 @@ void Utf8Check::Feed(const unsigned char* bytes, size_t length) {
     size_t i = 0;
     while (valid_ && i < length) {
         if (pending_ == 0) {
-            // Most source text is ASCII: skip it eight bytes at a time.
+            // Most source text is ASCII: skip it 32 bytes at a time, then eight.
+            while (i + 32 <= length) {
+                uint64_t words[4];
+                std::memcpy(words, bytes + i, 32);
+                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
+                i += 32;
+            }
             while (i + 8 <= length) {
                 uint64_t word;
                 std::memcpy(&word, bytes + i, 8);

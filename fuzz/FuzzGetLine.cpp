@@ -2,8 +2,8 @@
 // The memory stream's line reading over any bytes and buffer sizes: the lines,
 // joined with their terminators, give back the data, no line is longer than the
 // buffer allows, and a line is cut only when it does not fit. Then the line
-// buffer over the same data, starting at that size: its pieces joined, every
-// line comes whole, as the page check cuts the data into lines.
+// buffer over the same data, reading it that many bytes at a time at first:
+// every line comes whole, as the page check cuts the data into lines.
 //
 // Input: two bytes choosing the buffer size (2 to 2048), then the data.
 

@@ -424,7 +424,8 @@ TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     EXPECT_NE(std::string::npos, index.find("charset=utf-8"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"caf%C3%A9.c.htm\">caf\xc3\xa9.c</a>"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"latin%E9.c.htm\">latin\xef\xbf\xbd.c</a>"));
-    EXPECT_NE(std::string::npos, index.find("<a href=\"line%0Abreak.c.htm\">line\xef\xbf\xbd" "break.c</a>"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"line%0Abreak.c.htm\">line\xef\xbf\xbd"
+                                            "break.c</a>"));
 }
 
 }  // namespace

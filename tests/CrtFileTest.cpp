@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 
-#include "CrtFile.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "CrtFile.h"
 #include "TestFiles.h"
 
 namespace {
@@ -79,14 +80,12 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
         bytes += std::string(i % 97, 'x');
         bytes += std::string(1 + i % 3, '\n');
-        if (i % 50 == 0)
-            bytes += std::string(70000, '\n');
+        if (i % 50 == 0) bytes += std::string(70000, '\n');
     }
     bytes += '\n';
     std::string stored;
     for (char c : bytes) {
-        if (c == '\n')
-            stored += '\r';
+        if (c == '\n') stored += '\r';
         stored += c;
     }
     TempDir dir;
@@ -102,6 +101,37 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     EXPECT_GT(bytes.size(), crt_fwrite(bytes.data(), 1, bytes.size(), f));
     EXPECT_NE(0, crt_ferror(f));
     crt_fclose(f);
+}
+
+// Line feeds are found sixteen bytes at a time and the layer's buffer holds 64 KiB:
+// a line feed in any place of a step, in the last bytes of a write or of the
+// buffer, or as its very last byte, is stored as CR LF, by both kinds of text
+// file (one opened only for writing, one also for reading).
+TEST(CrtFile, TextWritesStoreEveryLineFeedWhereverItFalls) {
+    std::string lines;  // line feeds at every distance from each other, up to 40
+    for (size_t gap = 0; gap <= 40; ++gap) lines += std::string(gap, 'x') + '\n';
+    std::string stored;
+    for (char c : lines) stored += c == '\n' ? "\r\n" : std::string(1, c);
+    TempDir dir;
+    std::string path = dir.File("t.txt");
+    std::vector<size_t> leads = {0, 5};  // and every length that puts a line near the buffer's end
+    for (size_t n = 65536 - 200; n <= 65536 + 1; ++n) leads.push_back(n);
+    for (const char* mode : {"wt", "w+t"}) {
+        for (size_t before : leads) {
+            SCOPED_TRACE(std::string(mode) + ", " + std::to_string(before) + " bytes before");
+            std::string lead(before, 'a');
+            CRT_FILE* f = crt_fopen(path.c_str(), mode);
+            ASSERT_NE(nullptr, f);
+            EXPECT_EQ(lead.size(), crt_fwrite(lead.data(), 1, lead.size(), f));
+            EXPECT_EQ(lines.size(), crt_fwrite(lines.data(), 1, lines.size(), f));
+            for (size_t at = 0; at < lines.size(); at += 7) {  // and in small writes
+                size_t n = std::min<size_t>(7, lines.size() - at);
+                EXPECT_EQ(n, crt_fwrite(lines.data() + at, 1, n, f));
+            }
+            EXPECT_EQ(0, crt_fclose(f));
+            ASSERT_TRUE(ReadBytes(path) == lead + stored + stored) << "the stored bytes differ";
+        }
+    }
 }
 
 // A text file opened only for writing gathers its bytes before they reach the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ConvertFile.h"
 #include "HtmlConverter.h"
@@ -53,6 +55,35 @@ TEST(ConvertAll, LinesAndTheirEnds) {
     EXPECT_EQ("\r\n\r\nx\r\n", PageBody(PageOf("\n\r\nx")));
     EXPECT_EQ("a\r\r\n", PageBody(PageOf("a\r\r\n")));
     EXPECT_EQ("a\r\n", PageBody(PageOf(std::string("a\0b\n", 4)))) << "a NUL ends what is shown";
+}
+
+// The input is read far ahead of the lines converted; the progress hook is told
+// the bytes of whole lines converted, never what was only read, and the hook can
+// stop the conversion.
+TEST(ConvertAll, ProgressCountsTheLinesConverted) {
+    const std::string line = std::string(99, 'x') + "\n";  // 100 bytes, not a divisor of a read
+    std::string source;
+    while (source.size() < 3u << 20) source += line;
+    CMemoryStream input;
+    input.Open(nullptr, OPEN_WRITE, nullptr);
+    input.Write(source.data(), static_cast<unsigned>(source.size()));
+    input.Seek(0, 0);
+    TempDir dir;
+    CHtmlConverter converter(&input);
+    std::vector<uint64_t> reported;
+    converter.SetProgressHook([&](uint64_t consumed) {
+        reported.push_back(consumed);
+        return reported.size() < 2;
+    });
+    converter.BeginPage(dir.File("p.htm").c_str());
+    converter.ConvertAll();
+    EXPECT_TRUE(converter.Stopped());
+    ASSERT_EQ(2u, reported.size());
+    for (uint64_t consumed : reported) {
+        EXPECT_EQ(0u, consumed % line.size()) << consumed;
+        EXPECT_GE(consumed, 1u << 20);
+    }
+    EXPECT_LT(reported[0], reported[1]);
 }
 
 // An empty input stream gives just the head and the tail.
@@ -118,6 +149,14 @@ TEST(BeginPage, CharsetFollowsTheSource) {
         SCOPED_TRACE(c.source);
         std::string page = PageOf(c.source);
         EXPECT_NE(std::string::npos, page.find(std::string("charset=") + c.charset + "\">"));
+    }
+    // ASCII is skipped many bytes at a time: a byte that decides stands in every
+    // place of those steps.
+    for (size_t at = 0; at < 64; ++at) {
+        SCOPED_TRACE(at);
+        const std::string before(at, 'a'), after(64, 'a');
+        EXPECT_NE(std::string::npos, PageOf(before + "\xa9" + after).find("charset=iso-8859-1"));
+        EXPECT_NE(std::string::npos, PageOf(before + "\xc3\xa9" + after).find("charset=utf-8"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,10 @@ TEST(KeywordTable, SlotsInOrder) {
     EXPECT_EQ('\0', kKeywordTable[97][0]);
 }
 
-// The index gives the scan's answer for every keyword and for near misses.
+// The index gives the scan's answer for every keyword and for near misses: a
+// byte more or less, another byte at the start, in the middle or at the end, and
+// a word that the bytes after it would make a keyword (a line's words are read
+// past their end).
 TEST(KeywordTable, IndexAgreesWithScan) {
     std::vector<std::string> words;
     for (int slot = 0; slot < kKeywordCount; ++slot) {
@@ -34,13 +38,24 @@ TEST(KeywordTable, IndexAgreesWithScan) {
         words.push_back(keyword.substr(1));
         words.push_back(keyword + "x");
         words.push_back(keyword.substr(0, keyword.size() - 1) + "X");
+        std::string changed = keyword;
+        changed[changed.size() / 2] ^= 1;
+        words.push_back(changed);
         std::string upper = keyword;
         upper[upper.size() - 1] = static_cast<char>(std::toupper(upper.back()));
         words.push_back(upper);
     }
     words.insert(words.end(), {"", "#", "include", "For", "wchar_t", std::string(40, 'a')});
     for (const std::string& word : words) {
-        EXPECT_EQ(ScanTable(word), IsKeywordText(word.data(), word.size())) << word;
+        const std::string withSlack = word + std::string(32, '\0');
+        EXPECT_EQ(ScanTable(word), IsKeywordText(withSlack.data(), word.size())) << word;
+    }
+    for (int slot = 0; slot < kKeywordCount; ++slot) {
+        const std::string keyword = std::string(kKeywordTable[slot]) + std::string(32, '\0');
+        for (size_t length = 1; length < std::strlen(kKeywordTable[slot]); ++length) {
+            const std::string word = keyword.substr(0, length);
+            EXPECT_EQ(ScanTable(word), IsKeywordText(keyword.data(), length)) << word;
+        }
     }
 }
 

@@ -40,7 +40,7 @@ std::string Visible(const std::string& bytes) {
 
 // Every text of up to eight bytes made of "a", CR, LF and NUL, read through
 // buffers that start at 2, 3 and 5 bytes: the lines come whole, as the page check
-// cuts them, wherever a piece of GetLine ends (in a CR LF, right before an LF,
+// cuts them, wherever a read of the stream ends (in a CR LF, right before an LF,
 // after a NUL).
 TEST(LineBuffer, PiecesJoinIntoWholeLines) {
     const char kBytes[] = {'a', '\r', '\n', '\0'};

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LineTokenizer.h"
 #include "PageHelpers.h"
@@ -113,6 +115,8 @@ TEST(LineTokenizer, Pieces) {
         {"\"open", "string[\"open]"},
         {"'\\", "character['\\]"},
         {"/* a */ b /* c", "commblock[/* a */] plain[ b ] commblock[/* c...]"},
+        {"/* a */, b/**/*/",
+         "commblock[/* a */] operator[,] plain[ b] commblock[/**/] operator[*/]"},
         {"/* a\nb */ int\nint",
          "commblock[/* a...] | commblock[...b */] plain[ ] keyword[int] | keyword[int]"},
         {"/*\n\n*/", "commblock[/*...] | commblock[......] | commblock[...*/]"},
@@ -200,8 +204,14 @@ TEST(LineTokenizer, Markup) {
         {"@$`\\#_", "@$`\\#_"},
         {"caf\xc3\xa9 \xa9", "caf\xc3\xa9 \xa9"},
         {"a\rb", "a\rb"},
-        // Long lines are one line whatever they hold.
+        // Long lines are one line whatever they hold; pieces run on across the
+        // 64-byte windows the line is looked at in.
         {aLongWord + " int", aLongWord + " <span class=keyword>int</span>"},
+        {std::string(62, 'a') + " " + std::string(10, '-') + ".5",
+         std::string(62, 'a') + " <span class=operator>" + std::string(10, '-') +
+             "</span><span class=number>.5</span>"},
+        {std::string(62, 'x') + "1.5e+1", std::string(62, 'x') + "1.5e<span class=operator>+</span>"
+                                                                 "<span class=number>1</span>"},
         {"1" + aLongWord, "<span class=number>1" + aLongWord + "</span>"},
         {beforeBoundary + " \"" + acrossBoundary + "\" " + aLongWord,
          beforeBoundary + " <span class=string>\"" + std::string(60, 'b') + " &amp; " +
@@ -214,19 +224,40 @@ TEST(LineTokenizer, Markup) {
     }
 }
 
-// The word scan that looks at sixteen bytes at a time stops where a scan byte by
-// byte does, for every byte value in every place of the sixteen and after them.
-TEST(LineTokenizer, WordEndStopsAtEveryNonWordByte) {
+// The masks of a window, worked out sixteen bytes at a time or, where the
+// processor can, 32 with a table, class every byte value in every place as the
+// byte table does; a "." is a word byte, not an operator character, right before
+// a digit only, also when the digit stands in the next step or past the window.
+TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
     using namespace line_tokenizer;
-    for (int b = 0; b < 256; ++b) {
-        for (size_t at = 0; at < 40; ++at) {
-            std::string line(40, 'w');
-            line[at] = static_cast<char>(b);
-            line = WithSlack(line);
-            const char* start = line.c_str();
-            const char* want = start;
-            while (ClassOf(*want) == kWordByte) ++want;
-            ASSERT_EQ(want - start, WordEnd(start) - start) << "byte " << b << " at " << at;
+    using namespace line_window;
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<std::pair<const char*, WindowMasks (*)(const char*, const char*)>> ways = {
+        {"portably", ClassifyPortably}};
+#if BUILDHTML_CLASSIFY_WITH_AVX2
+    if (HasAvx2()) ways.push_back({"with AVX2", ClassifyWithAvx2});
+#endif
+    for (const auto& way : ways) {
+        for (int b = 0; b < 256; ++b) {
+            for (size_t at = 0; at <= kWindow; ++at) {
+                for (bool afterDot : {false, true}) {
+                    std::string line(kWindow + 8, 'w');
+                    line[at] = static_cast<char>(b);
+                    if (afterDot && at > 0) line[at - 1] = '.';
+                    const std::string bytes = WithSlack(line);
+                    const WindowMasks masks =
+                        way.second(bytes.c_str(), bytes.c_str() + line.size());
+                    for (size_t i = 0; i < kWindow; ++i) {
+                        const ByteClass k = ClassOf(bytes[i]);
+                        const bool dotBeforeDigit = bytes[i] == '.' && isDigit(bytes[i + 1]);
+                        SCOPED_TRACE(std::string(way.first) + ", byte " + std::to_string(b) +
+                                     " at " + std::to_string(at) + ", bit " + std::to_string(i));
+                        ASSERT_EQ(k == kWordByte || dotBeforeDigit, masks.words >> i & 1);
+                        ASSERT_EQ(k == kOperator && !dotBeforeDigit, masks.operators >> i & 1);
+                        ASSERT_EQ(k == kQuote || k == kApostrophe, masks.quotes >> i & 1);
+                    }
+                }
+            }
         }
     }
 }

@@ -49,7 +49,11 @@ std::string Markup(const std::string& lines) {
 }
 
 std::string WithSlack(const std::string& bytes) {
-    return bytes + std::string(kSourceSlack, '\0');
+    // As in the line buffer, where the next line follows: bytes that would make
+    // pieces of their own if they were taken for the line's.
+    std::string slack(1, '\0');
+    while (slack.size() < kSourceSlack) slack += "};/*'\"<&x";
+    return bytes + slack.substr(0, kSourceSlack);
 }
 
 std::vector<std::string> CutAtLineFeeds(const std::string& text) {

@@ -17,6 +17,7 @@ std::string Markup(const std::string& lines);
 // The text cut at each "\n" into lines, without the "\n"s: "a\nb" gives "a" and
 // "b", "" one empty line.
 std::vector<std::string> CutAtLineFeeds(const std::string& text);
-// The bytes followed by the slack of NULs a line given to the tokenizer, and
-// source bytes given to the page writer, must have (kSourceSlack).
+// The bytes followed by the slack a line given to the tokenizer, and source bytes
+// given to the page writer, must have (kSourceSlack): a NUL, then bytes that mean
+// nothing.
 std::string WithSlack(const std::string& bytes);

@@ -8,6 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -53,6 +57,55 @@ bool FlushStored(CRT_FILE* f) {
     return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
 }
 
+// Copies sixteen bytes from from to to, and returns one bit per byte, set where
+// the byte is a line feed (at least the first of them).
+unsigned CopySixteen(char* to, const char* from) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+#else
+    std::memcpy(to, from, 16);
+    const void* lf = std::memchr(from, '\n', 16);
+    return lf ? 1u << (static_cast<const char*>(lf) - from) : 0;
+#endif
+}
+
+// What TranslateLineFeeds took from the caller and stored.
+struct Translated {
+    size_t taken;
+    size_t stored;
+};
+
+// Copies bytes from from (count of them) to to (room bytes), each line feed as CR
+// LF, sixteen bytes at a time for as long as sixteen are left to take and
+// seventeen to store: a line costs a few steps, not a search and a copy of its
+// own. Bytes stored past a line feed are written over by the next step. What is
+// left near either end is the caller's to take a byte at a time.
+Translated TranslateLineFeeds(char* to, size_t room, const char* from, size_t count) {
+    if (count < 16 || room < 17) {
+        return {0, 0};
+    }
+    // The byte at from + i goes to to + i + shift, shift being the line feeds so
+    // far; last is where the last step may start.
+    size_t i = 0, shift = 0;
+    size_t last = std::min(count - 16, room - 17);
+    while (i <= last) {
+        unsigned lineFeeds = CopySixteen(to + shift + i, from + i);
+        if (lineFeeds == 0) {
+            i += 16;
+            continue;
+        }
+        i += static_cast<size_t>(__builtin_ctz(lineFeeds));
+        std::memcpy(to + shift + i, "\r\n", 2);
+        ++i;
+        ++shift;
+        if (shift > room - 17) break;
+        last = std::min(count - 16, room - 17 - shift);
+    }
+    return {i, i + shift};
+}
+
 // Text-mode writes of a gathering file: the bytes are stored as they will stand
 // on disk and go on a full chunk at a time, a CR LF split between two chunks if
 // need be, so that every write to the file is of one whole chunk. Returns the
@@ -63,20 +116,24 @@ size_t GatherText(CRT_FILE* f, const char* p, size_t total) {
         if (f->storedLength == kTextChunk && !FlushStored(f)) {
             break;
         }
-        size_t run = std::min(total - done, kTextChunk - f->storedLength);
-        const void* lf = std::memchr(p + done, '\n', run);
-        size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - (p + done)) : run;
-        std::memcpy(f->stored + f->storedLength, p + done, plain);
-        f->storedLength += plain;
-        done += plain;
-        if (lf) {
-            f->stored[f->storedLength++] = '\r';
-            if (f->storedLength == kTextChunk && !FlushStored(f)) {
-                break;  // the line feed counts only with both bytes of its CR LF
-            }
-            f->stored[f->storedLength++] = '\n';
-            ++done;
+        Translated t = TranslateLineFeeds(f->stored + f->storedLength, kTextChunk - f->storedLength,
+                                          p + done, total - done);
+        f->storedLength += t.stored;
+        done += t.taken;
+        if (t.taken > 0) {
+            continue;
         }
+        // Near the end of the bytes or of the chunk.
+        if (p[done] != '\n') {
+            f->stored[f->storedLength++] = p[done++];
+            continue;
+        }
+        f->stored[f->storedLength++] = '\r';
+        if (f->storedLength == kTextChunk && !FlushStored(f)) {
+            break;  // the line feed counts only with both bytes of its CR LF
+        }
+        f->stored[f->storedLength++] = '\n';
+        ++done;
     }
     return done;
 }
@@ -91,17 +148,14 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
         size_t filled = 0;
         size_t taken = 0;
         while (done + taken < total && kTextChunk - filled >= 2) {
-            const char* from = p + done + taken;
-            size_t run = std::min(total - done - taken, kTextChunk - filled - 1);
-            const void* lf = std::memchr(from, '\n', run);
-            size_t plain = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : run;
-            std::memcpy(f->stored + filled, from, plain);
-            filled += plain;
-            taken += plain;
-            if (lf) {
-                f->stored[filled++] = '\r';
-                f->stored[filled++] = '\n';
-                ++taken;
+            Translated t = TranslateLineFeeds(f->stored + filled, kTextChunk - filled,
+                                              p + done + taken, total - done - taken);
+            filled += t.stored;
+            taken += t.taken;
+            if (t.taken == 0) {  // near the end of the bytes or of the chunk
+                char c = p[done + taken++];
+                if (c == '\n') f->stored[filled++] = '\r';
+                f->stored[filled++] = c;
             }
         }
         size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
@@ -111,8 +165,7 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
             const char* from = p + done;
             for (size_t i = 0, stored = 0; i < taken; ++i) {
                 stored += from[i] == '\n' ? 2 : 1;
-                if (stored > put)
-                    break;
+                if (stored > put) break;
                 ++done;
             }
             break;
@@ -164,7 +217,8 @@ namespace {
 // Wraps an open descriptor in a buffered file of mode m; null with errno, the
 // descriptor still open, on failure.
 CRT_FILE* Wrap(int fd, const CrtOpenMode& m) {
-    const char* stdioMode = m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
+    const char* stdioMode =
+        m.append ? (m.read ? "a+" : "a") : (m.read ? (m.write ? "r+" : "r") : "w");
     CRT_FILE* f = new (std::nothrow) CRT_FILE;
     if (!f) {
         errno = ENOMEM;
@@ -347,7 +401,8 @@ int crt_fclose_into(CRT_FILE* f, bool replace) {
         if (replace) {
             rc = ::rename(temporary.c_str(), destination.c_str());
         } else {
-            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE);
+            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
+                             RENAME_NOREPLACE);
             if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // A file system without the flag: a hard link is made only where
                 // no name is, too.
@@ -420,8 +475,7 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
             } else {
                 // The file ends in a CR. Only the look past it met the end when the
                 // read is whole; a short read has reached the end and says so.
-                if (j == total && !ferror_unlocked(f->fp))
-                    clearerr_unlocked(f->fp);
+                if (j == total && !ferror_unlocked(f->fp)) clearerr_unlocked(f->fp);
                 produced = j;
                 break;
             }
@@ -539,9 +593,13 @@ int crt_fflush(CRT_FILE* f) {
     return std::fflush(f->fp) == 0 && stored ? 0 : CRT_EOF;
 }
 
-int crt_feof(CRT_FILE* f) { return f ? feof_unlocked(f->fp) : 1; }
+int crt_feof(CRT_FILE* f) {
+    return f ? feof_unlocked(f->fp) : 1;
+}
 
-int crt_ferror(CRT_FILE* f) { return f ? ferror_unlocked(f->fp) : 1; }
+int crt_ferror(CRT_FILE* f) {
+    return f ? ferror_unlocked(f->fp) : 1;
+}
 
 int crt_fstat(CRT_FILE* f, CrtFileStat* out) {
     if (!f || !out) {
