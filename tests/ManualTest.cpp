@@ -61,24 +61,28 @@ std::set<std::string> OptionsInManual(const std::string& troff) {
     return OptionsIn(heads);
 }
 
-TEST(Manual, CommandManualNamesTheOptionsOfHelp) {
-    CommandResult help = RunCommand({BUILDHTML_CLI, "--help"});
-    ASSERT_EQ(0, help.status);
-    std::set<std::string> fromHelp = OptionsIn(help.out);
-    EXPECT_TRUE(fromHelp.count("--recursive") && fromHelp.count("-j"))
-        << "the help lists its options";
-    EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml.1")));
-}
-
+// Each program's manual page names the options of its --help, and the help
+// lists one option at least that only it has.
+TEST(Manual, ManualPagesNameTheOptionsOfHelp) {
+    const struct {
+        const char* program;
+        const char* manual;
+        const char* option;
+    } programs[] = {
+        {BUILDHTML_CLI, "buildhtml.1", "--recursive"},
 #ifdef BUILDHTML_GUI_PROGRAM
-TEST(Manual, DesktopProgramManualNamesTheOptionsOfHelp) {
-    CommandResult help = RunCommand({BUILDHTML_GUI_PROGRAM, "--help"});
-    ASSERT_EQ(0, help.status);
-    std::set<std::string> fromHelp = OptionsIn(help.out);
-    EXPECT_TRUE(fromHelp.count("--help") && fromHelp.count("--version"))
-        << "the help lists its options";
-    EXPECT_EQ(fromHelp, OptionsInManual(ReadBytes(BUILDHTML_MANUALS "/buildhtml-gui.1")));
-}
+        {BUILDHTML_GUI_PROGRAM, "buildhtml-gui.1", "--version"},
 #endif
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.manual);
+        CommandResult help = RunCommand({p.program, "--help"});
+        ASSERT_EQ(0, help.status);
+        std::set<std::string> fromHelp = OptionsIn(help.out);
+        EXPECT_TRUE(fromHelp.count(p.option) && fromHelp.count("--help")) << help.out;
+        EXPECT_EQ(fromHelp,
+                  OptionsInManual(ReadBytes(std::string(BUILDHTML_MANUALS "/") + p.manual)));
+    }
+}
 
 }  // namespace
