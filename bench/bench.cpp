@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Throughput and memory of the conversion on real code, against a floor: the
 // time it takes only to read the source and write a file of the page's size.
+// Beside it, what the conversion costs besides converting: loading the source and
+// writing the finished page's bytes through the file layer, as the road does.
 //
 //   buildhtml_bench                  the machine's C++ headers, about 12 MB, 7 runs
 //   buildhtml_bench --mb 100         the headers repeated up to 100 MB
@@ -32,6 +34,8 @@
 #include <vector>
 
 #include "ConvertFile.h"
+#include "FileStream.h"
+#include "MemC.h"
 #include "PageText.h"
 #include "SourceTree.h"
 
@@ -141,6 +145,43 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
     return took.count();
 }
 
+// The page's own bytes as the converter hands them over (line feeds without their
+// CR), read from the page at path.
+std::string PageAsHandedOver(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string lines;
+    lines.reserve(page.size());
+    for (size_t i = 0; i < page.size(); ++i) {
+        if (!(page[i] == '\r' && i + 1 < page.size() && page[i + 1] == '\n')) lines += page[i];
+    }
+    return lines;
+}
+
+// What the conversion costs besides converting: loads the source as the road does
+// and writes the finished page's bytes through the file layer in text mode, in
+// pieces of the page writer's size, to a temporary file renamed into place.
+// Returns the seconds it took, or -1.
+double LoadAndWrite(const std::string& source, const std::string& lines, const std::string& page) {
+    unlink(page.c_str());
+    auto start = std::chrono::steady_clock::now();
+    CMemoryStream input;
+    CFileStream output;
+    if (!input.Open(source.c_str(), OPEN_READ, nullptr) ||
+        !output.OpenBeside(page.c_str(), OPEN_WRITE, 0644)) {
+        return -1;
+    }
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t at = 0; at < lines.size(); at += kPiece) {
+        unsigned take = static_cast<unsigned>(std::min(kPiece, lines.size() - at));
+        if (output.Write(lines.data() + at, take) != take) return -1;
+    }
+    if (!output.CloseIntoPlace(true)) return -1;
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    unlink(page.c_str());
+    return took.count();
+}
+
 // Seconds one conversion of source took, or -1.
 double TimeConversion(const std::string& source) {
     auto start = std::chrono::steady_clock::now();
@@ -184,17 +225,23 @@ int Throughput(size_t minMb, int runs) {
     // one removed before the clock starts), once writing over the page just made,
     // which also costs the system the freeing of the old page. Each conversion is
     // set against the floor of its own turn.
-    std::vector<double> floors, fresh, over, freshRatio, overRatio;
+    // The conversion's peak, before the page's bytes are held for the figure below.
+    const double peak = PeakRss();
+    const std::string lines = PageAsHandedOver(page);
+    std::vector<double> floors, fresh, over, freshRatio, overRatio, bare, bareRatio;
     for (int i = 0; i < runs; ++i) {
         double floor = Floor(source, bytes, dir + "/floor.htm", pageSize);
+        double loadAndWrite = LoadAndWrite(source, lines, dir + "/written.htm");
         unlink(page.c_str());
         double first = TimeConversion(source);
         double second = TimeConversion(source);
-        if (floor <= 0 || first < 0 || second < 0) {
+        if (floor <= 0 || loadAndWrite < 0 || first < 0 || second < 0) {
             std::fprintf(stderr, "buildhtml_bench: a run failed\n");
             return 1;
         }
         floors.push_back(floor);
+        bare.push_back(loadAndWrite);
+        bareRatio.push_back(loadAndWrite / floor);
         fresh.push_back(first);
         over.push_back(second);
         freshRatio.push_back(first / floor);
@@ -206,6 +253,12 @@ int Throughput(size_t minMb, int runs) {
         "floor, reading the source and writing the page's size: %.1f ms (median of %d runs, %.1f "
         "to %.1f)\n",
         f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
+    Spread b = SpreadOf(bare);
+    Spread br = SpreadOf(bareRatio);
+    std::printf(
+        "loading the source and writing the finished page through the file layer, no "
+        "conversion: %.1f ms (median; %.1f to %.1f); %.2f x the floor (median; %.2f to %.2f)\n",
+        b.median * 1e3, b.min * 1e3, b.max * 1e3, br.median, br.min, br.max);
     const struct {
         const char* what;
         const std::vector<double>& times;
@@ -220,11 +273,12 @@ int Throughput(size_t minMb, int runs) {
             kind.what, t.median * 1e3, rate(t.median), rate(t.min), rate(t.max), r.median, r.min,
             r.max);
     }
-    double peak = PeakRss();
+
     std::printf("peak memory: %.1f MiB (source + longest line + %.1f MiB)\n", Mib(peak),
                 Mib(peak - bytes - static_cast<double>(longest)));
     unlink(page.c_str());
     unlink(source.c_str());
+    unlink((dir + "/" + kStylesheetName).c_str());
     rmdir(dir.c_str());
     return 0;
 }
