@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 
 #include "ConvertFile.h"
 #include "IndexPage.h"
+#include "QuoteName.h"
 #include "Reporter.h"
 #include "SourceTree.h"
 
@@ -169,18 +171,26 @@ public:
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
         for (int i = 0; jobs > 1 && i < jobs; ++i) {
-            workers.emplace_back([this, &queue] {
-                Task task;
-                TaskQueue::FolderRef folder;
-                while (queue.Pop(&task, &folder)) {
-                    Convert(task);
-                    queue.Done(folder);
-                }
-            });
+            // The system may give fewer threads than asked for (a limit on
+            // processes or memory): the jobs that started do the work.
+            try {
+                workers.emplace_back([this, &queue] {
+                    Task task;
+                    TaskQueue::FolderRef folder;
+                    while (queue.Pop(&task, &folder)) {
+                        Convert(task);
+                        queue.Done(folder);
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
+        if (workers.empty()) jobs = 1;
         // One job converts as the walk goes, in the order given.
         auto push = [&](Task task) {
             if (stop_.load()) return false;
+            if (!Claim(task)) return true;
             reporter_.Found();
             if (jobs == 1) {
                 Convert(task);
@@ -226,7 +236,24 @@ private:
         return ".";
     }
 
+    // With an output folder, two sources may map to one page (a.cpp below two
+    // folders named): the first in the walk's order has it, and a later one is
+    // a failure, or skipped when it is the same file reached by another path.
+    // False when task is not to be converted.
+    bool Claim(const Task& task) {
+        if (line_.outputFolder.empty() || !line_.outputPage.empty()) return true;
+        auto claimed = claims_.emplace(PageUnder(line_.outputFolder, task), task.source);
+        if (claimed.second) return true;
+        const std::string& first = claimed.first->second;
+        std::error_code ec;
+        if (fs::equivalent(first, task.source, ec)) return false;
+        reporter_.Failure(kErrorWritingFile, claimed.first->first,
+                          "also the page of " + QuoteName(first));
+        return false;
+    }
+
     void Convert(const Task& task) {
+        if (stop_.load()) return;  // no folders made after a stop
         ConvertOptions options = options_;
         if (line_.outputPage == "-") {
             options.toStandardOutput = true;
@@ -312,6 +339,9 @@ private:
     std::string indexFolder_;
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
+    // With an output folder: each page of the run, and the source it is the page
+    // of. Only the walk uses it.
+    std::map<std::string, std::string> claims_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Reporter.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include "ConvertFile.h"
 #include "QuoteName.h"
@@ -15,7 +16,12 @@ const char kClearLine[] = "\r\033[K";
 }  // namespace
 
 Reporter::Reporter(bool progress) {
-    if (progress) ticker_ = std::thread([this] { Tick(); });
+    if (!progress) return;
+    try {
+        ticker_ = std::thread([this] { Tick(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the run goes on without a progress line.
+    }
 }
 
 Reporter::~Reporter() {
@@ -32,10 +38,14 @@ Reporter::~Reporter() {
 }
 
 void Reporter::Failure(const char* what, const std::string& path, int error) {
+    Failure(what, path, ReasonText(error));
+}
+
+void Reporter::Failure(const char* what, const std::string& path, const std::string& reason) {
     // The line is made whole first and written in one call, so lines from
     // several jobs never mix.
-    std::string line = "buildhtml: " + std::string(what) + ": " + QuoteName(path) + ": " +
-                       ReasonText(error) + "\n";
+    std::string line =
+        "buildhtml: " + std::string(what) + ": " + QuoteName(path) + ": " + reason + "\n";
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = true;
     if (shown_)

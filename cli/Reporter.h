@@ -23,6 +23,7 @@ public:
     // "buildhtml: WHAT: PATH: REASON", whole, on a line of its own, from any
     // thread; the path is quoted when it could act on the terminal.
     void Failure(const char* what, const std::string& path, int error);
+    void Failure(const char* what, const std::string& path, const std::string& reason);
     // One more source to do; and once all are known, that the count is whole.
     void Found();
     void AllFound();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // buildhtml: writes the highlighted page of each source named on the command line.
 
+#include <fcntl.h>
 #include <signal.h>
 
 #include <atomic>
@@ -45,6 +46,18 @@ void EndByStopSignal() {
     ::raise(signal);
 }
 
+// Opens /dev/null for each of the standard streams the program was started
+// without: otherwise the next file opened takes its number, and messages meant
+// for the stream land in that file (a page). False when one cannot be opened.
+bool OpenMissingStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd's own, the ones below being open.
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return false;
+    }
+    return true;
+}
+
 // Standard output must have taken all that was written to it.
 int FinishOutput(int status) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -57,6 +70,7 @@ int FinishOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!OpenMissingStandardStreams()) return 1;
     std::setlocale(LC_ALL, "");
     CatchStopSignals();
     CommandLine line;

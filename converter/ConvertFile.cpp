@@ -21,8 +21,7 @@ namespace {
 // The road's own reason, beside those of the streams.
 constexpr int kPageWouldReplaceSource = 0x4E10;
 
-// True when the two paths name one entry of one folder, so that writing the
-// page there would put it in the source's place.
+// True when the two paths name one entry of one folder.
 bool SameName(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
     std::error_code ec1, ec2;
@@ -31,6 +30,16 @@ bool SameName(const std::string& a, const std::string& b) {
     fs::path fa = fs::weakly_canonical(fs::absolute(pa, ec1).parent_path(), ec1);
     fs::path fb = fs::weakly_canonical(fs::absolute(pb, ec2).parent_path(), ec2);
     return !ec1 && !ec2 && fa == fb;
+}
+
+// True when writing the page at page would put it in the source's place: page
+// names the source's own entry, as given or where its links lead (a page that
+// replaces a link, or another hard link of the file, leaves the source whole).
+bool WouldReplaceSource(const std::string& source, const std::string& page) {
+    if (SameName(source, page)) return true;
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(source, ec);
+    return !ec && SameName(real.string(), page);
 }
 
 // The permission bits the page takes from its source.
@@ -116,7 +125,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         return result;
     }
     if (!options.pagePath.empty() && !options.toStandardOutput &&
-        SameName(sourcePath, result.pagePath)) {
+        WouldReplaceSource(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;
         result.error = kPageWouldReplaceSource;
         return result;
@@ -155,9 +164,14 @@ ConvertResult ConvertStandardInput(const ConvertOptions& options) {
             return result;
         }
     }
+    // A stop signal cuts a read short: that is a stop, not a failure to read.
+    if (Cancelled(options)) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return result;
+    }
     if (input.IsError()) {
         result.outcome = ConvertOutcome::SourceNotLoadable;
-        result.error = EIO;
+        result.error = input.LastError() != 0 ? input.LastError() : EIO;
         return result;
     }
     if (total > 0) source.Seek(0, 0);

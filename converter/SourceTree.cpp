@@ -29,16 +29,13 @@ struct FolderEntries {
     std::vector<std::string> folders;
 };
 
-bool ReadFolder(const std::string& folder, FolderEntries& out, int& error) {
+// Reads the entries of folder into out; the error that cut the reading short,
+// or 0 when it read them all.
+int ReadFolder(const std::string& folder, FolderEntries& out) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? "." : folder, ec);
-    if (ec) {
-        error = ec.value();
-        return false;
-    }
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
         std::error_code kind;
         if (it->is_symlink(kind)) {
@@ -54,17 +51,15 @@ bool ReadFolder(const std::string& folder, FolderEntries& out, int& error) {
     }
     std::sort(out.sources.begin(), out.sources.end());
     std::sort(out.folders.begin(), out.folders.end());
-    return true;
+    return ec.value();
 }
 
 bool Walk(const std::string& folder, const std::function<bool(const std::string&)>& source,
           const std::function<void(const std::string&, int)>& unreadable) {
+    // A folder that could not be read to its end is reported, and what was read
+    // of it is walked all the same.
     FolderEntries entries;
-    int error = 0;
-    if (!ReadFolder(folder, entries, error)) {
-        unreadable(folder, error);
-        return true;
-    }
+    if (int error = ReadFolder(folder, entries)) unreadable(folder, error);
     std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : entries.sources) {
         if (!source(prefix + name)) return false;

@@ -160,15 +160,39 @@ TEST_F(BadInput, PagesThatCannotBeWritten) {
     ASSERT_TRUE(WriteBytes(a, "int a;\n"));
     ASSERT_EQ(0, mkdir((a + ".htm").c_str(), 0755));
     ExpectNotWritable(a, "Is a directory");
+}
 
-    if (geteuid() != 0) {  // root writes read-only files all the same
-        std::string readOnly = dir.File("ro.cpp");
-        ASSERT_TRUE(WriteBytes(readOnly, "int ro;\n"));
-        ASSERT_TRUE(WriteBytes(readOnly + ".htm", "old page"));
-        ASSERT_EQ(0, chmod((readOnly + ".htm").c_str(), 0444));
-        ExpectNotWritable(readOnly, "Permission denied");
-        EXPECT_EQ("old page", ReadBytes(readOnly + ".htm"));
-    }
+// A page its owner made read-only is kept; a read-only source gives a read-only
+// page, which the next run replaces all the same. (Root would write any file,
+// so the rights are tried as an ordinary user.)
+TEST_F(BadInput, ReadOnlyPagesAndSources) {
+    const std::string kept = dir.File("kept.cpp"), readOnly = dir.File("ro.cpp");
+    int faults = AsOrdinaryUser(dir.path(), [&] {
+        int fault = 0;
+        WriteBytes(kept, "int kept;\n");
+        WriteBytes(kept + ".htm", "old page");
+        chmod((kept + ".htm").c_str(), 0444);
+        ConvertResult result = ConvertFile(kept);
+        if (result.outcome != ConvertOutcome::PageNotWritable ||
+            ReasonText(result.error) != "Permission denied" ||
+            ReadBytes(kept + ".htm") != "old page") {
+            fault |= 1;
+        }
+        WriteBytes(readOnly, "int ro;\n");
+        chmod(readOnly.c_str(), 0444);
+        for (int run = 0; run < 2; ++run) {
+            if (ConvertFile(readOnly).outcome != ConvertOutcome::PageWritten ||
+                !CheckPage("int ro;\n", ReadBytes(readOnly + ".htm")).empty()) {
+                fault |= 2 << run;
+            }
+        }
+        struct stat st = {};
+        if (stat((readOnly + ".htm").c_str(), &st) != 0 || (st.st_mode & 0222) != 0) fault |= 8;
+        return fault;
+    });
+    EXPECT_EQ(0, faults) << "1: a page made read-only was not kept; 2, 4: the first or second "
+                            "page of a read-only source was not written; 8: that page is "
+                            "writable; -1: the test could not run as an ordinary user";
 }
 
 // A page path that is a link to the source replaces the link: the source keeps

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The buildhtml command, run as a user runs it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "PageCheck.h"
 #include "RunCommand.h"
 #include "TestFiles.h"
 
@@ -16,6 +21,14 @@ const std::string kCli = BUILDHTML_CLI;
 
 CommandResult Cli(const std::vector<std::string>& args, const std::string& cwd = "") {
     std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, cwd);
+}
+
+// The command started by the shell after script, which ends in exec "$0" "$@".
+CommandResult CliAfter(const std::string& script, const std::vector<std::string>& args,
+                       const std::string& cwd) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, kCli};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, cwd);
 }
@@ -167,6 +180,81 @@ TEST(Cli, OutputThatCannotBeWritten) {
         EXPECT_EQ(0, r.signal);
         EXPECT_EQ("buildhtml: write error: Broken pipe\n", r.err);
     }
+}
+
+// Started without standard streams, the command still keeps every page to
+// itself: a file it opens never takes a stream's place, so another job's
+// message cannot land in a page.
+TEST(Cli, StartedWithoutStandardStreams) {
+    TempDir dir;
+    std::vector<std::string> args = {"-j", "4"};
+    for (int i = 0; i < 100; ++i) {
+        std::string name = "f" + std::to_string(i) + ".c";
+        ASSERT_TRUE(WriteBytes(dir.File(name), "int f" + std::to_string(i) + ";\n"));
+        args.push_back(name);
+        args.push_back("missing" + std::to_string(i) + ".c");
+    }
+    CommandResult r = CliAfter("exec \"$0\" \"$@\" <&- >&- 2>&-", args, dir.path());
+    EXPECT_EQ(1, r.status);
+    for (int i = 0; i < 100; ++i) {
+        std::string name = "f" + std::to_string(i) + ".c";
+        EXPECT_EQ("", CheckPage(ReadBytes(dir.File(name)), ReadBytes(dir.File(name + ".htm"))))
+            << name;
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BUILDHTML_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BUILDHTML_SANITIZED 1
+#endif
+#endif
+
+// Where the system gives fewer threads than jobs asked for, the jobs that
+// started do the work; with none, the command converts on its own.
+TEST(Cli, FewerThreadsThanJobs) {
+#if BUILDHTML_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+#endif
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("b.c"), "int b;\n"));
+    // 60 MB of address space: enough for the command, not for 64 thread stacks.
+    CommandResult r =
+        CliAfter("ulimit -v 60000 && exec \"$0\" \"$@\"", {"-j", "64", "a.c", "b.c"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("a.c.htm"))));
+    EXPECT_EQ("", CheckPage("int b;\n", ReadBytes(dir.File("b.c.htm"))));
+}
+
+// Standard input that cannot be read gives the system's reason; a stop while
+// the command waits for its input is a stop, with no message.
+TEST(Cli, StandardInputThatCannotBeRead) {
+    TempDir dir;
+    CommandResult r = CliAfter("exec \"$0\" \"$@\" < .", {"-"}, dir.path());
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error loading file: standard input: Is a directory\n", r.err);
+
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // holds the input open
+    ASSERT_GE(writer, 0);
+    CommandSpec spec;
+    spec.argv = {"/bin/sh", "-c", "exec \"$0\" - < fifo", kCli};
+    spec.cwd = dir.path();
+    RunningCommand command(spec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // waiting in its read
+    command.Signal(SIGINT);
+    // Then the input ends, should the signal have come before the read; not at
+    // once, for an end of input seen first would hide the signal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(writer);
+    CommandResult stopped = command.Wait();
+    EXPECT_EQ(SIGINT, stopped.signal);
+    EXPECT_EQ("", stopped.err);
 }
 
 }  // namespace

@@ -314,6 +314,25 @@ TEST_F(CliTree, OutputFolderThatCannotBeMade) {
     EXPECT_EQ("buildhtml: error writing file: tree/main.cpp/site: Not a directory\n", r.err);
 }
 
+// Two folders named with -d may hold sources of one name, whose pages would
+// land in one place: the first in the walk's order has it, the other is a
+// failure. The same file reached through a link is converted once, silently.
+TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
+    ASSERT_EQ(0, mkdir(dir.File("other").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("other/main.cpp"), "int other;\n"));
+    CommandResult r = Cli({"-r", "-d", "site", "-j", "4", "--no-stylesheet", "tree", "other"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: site/main.cpp.htm: also the page of tree/main.cpp\n",
+              r.err);
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(dir.File("site/main.cpp.htm")));
+    fs::remove_all(dir.File("site"));
+
+    r = Cli({"-r", "-d", "site", "-j", "4", "--no-stylesheet", "tree/lib", "tree/linked"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(PageOf(sources["tree/lib/util.cpp"]), ReadBytes(dir.File("site/util.cpp.htm")));
+}
+
 // -u passes over a source whose page is newer, and converts it again once the
 // source is newer than its page.
 TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {

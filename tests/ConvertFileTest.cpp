@@ -99,11 +99,35 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
               ReadBytes(options.pagePath).find("<span class=keyword>int</span>"));
     EXPECT_FALSE(FileExists(page));
 
-    options.pagePath = dir.path() + "/./main.cpp";
-    ConvertResult result = ConvertFile(source, options);
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
-    EXPECT_EQ("the page would replace its source", ReasonText(result.error));
-    EXPECT_EQ("int x;\n", ReadBytes(source));
+    // The source as given, and as reached through links: a link to the source,
+    // a link to its folder. The page may replace a link or another hard link of
+    // the source's file, for the source keeps its own name and bytes then.
+    ASSERT_EQ(0, symlink("main.cpp", dir.File("link.cpp").c_str()));
+    ASSERT_EQ(0, symlink(".", dir.File("here").c_str()));
+    ASSERT_EQ(0, link(source.c_str(), dir.File("hard.cpp").c_str()));
+    const struct {
+        std::string source, page;
+        bool refused;
+    } cases[] = {
+        {source, dir.path() + "/./main.cpp", true},
+        {dir.File("link.cpp"), source, true},
+        {dir.File("here/link.cpp"), dir.File("here/main.cpp"), true},
+        {source, dir.File("here/main.cpp"), true},
+        {dir.File("link.cpp"), dir.File("link.cpp"), true},
+        {source, dir.File("hard.cpp"), false},
+        {source, dir.File("link.cpp"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + " -> " + c.page);
+        options.pagePath = c.page;
+        ConvertResult result = ConvertFile(c.source, options);
+        EXPECT_EQ(c.refused ? ConvertOutcome::PageNotWritable : ConvertOutcome::PageWritten,
+                  result.outcome);
+        if (c.refused) {
+            EXPECT_EQ("the page would replace its source", ReasonText(result.error));
+        }
+        EXPECT_EQ("int x;\n", ReadBytes(source));
+    }
 }
 
 // A request to stop, before or during the conversion, leaves the older page.
@@ -133,19 +157,23 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(dir.path()));
 }
 
+// Root may write into any folder, so the rights are tried as an ordinary user.
 TEST_F(ConvertFileTest, PageInFolderWithoutRightsIsNotWritable) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder";
-    }
     std::string folder = dir.File("locked");
-    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     std::string locked = folder + "/a.cpp";
-    ASSERT_TRUE(WriteBytes(locked, "int x;\n"));
-    ASSERT_EQ(0, chmod(folder.c_str(), 0555));
-    ConvertResult result = ConvertFile(locked);
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
-    EXPECT_EQ("Permission denied", ReasonText(result.error));
-    EXPECT_FALSE(FileExists(locked + ".htm"));
+    int fault = AsOrdinaryUser(dir.path(), [&] {
+        mkdir(folder.c_str(), 0755);
+        WriteBytes(locked, "int x;\n");
+        chmod(folder.c_str(), 0555);
+        ConvertResult result = ConvertFile(locked);
+        return result.outcome == ConvertOutcome::PageNotWritable &&
+                       ReasonText(result.error) == "Permission denied" &&
+                       !FileExists(locked + ".htm")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(0, fault) << "1: the page was written or the reason is not the system's; -1: the "
+                           "test could not run as an ordinary user";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "TestFiles.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +38,25 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(const std::string& name) const {
     return path_ + "/" + name;
+}
+
+int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    constexpr uid_t kNobody = 65534;
+    std::error_code ec;
+    if (lchown(folder.c_str(), kNobody, kNobody) != 0) return -1;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (lchown(it->path().c_str(), kNobody, kNobody) != 0) return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,10 @@ std::vector<std::string> Temporaries(const std::string& folder);
 // True when the page being written in folder, under a temporary name or at page
 // itself, has grown past bytes.
 bool PageGrownPast(const std::string& folder, const std::string& page, long long bytes);
+// Runs body as a user without the rights of root, so that the rights of files
+// count: as root, in a child process of user and group 65534 that owns folder
+// and all in it; otherwise in this process. What body returned, or -1 when the
+// child could not run it.
+int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body);
 // A source of many lines, size bytes or a little more.
 std::string LargeSource(size_t size);

@@ -100,7 +100,12 @@ unsigned CFileStream::Read(void* dst, unsigned count) {
     if (!file_) {
         return 0;
     }
-    return static_cast<unsigned>(crt_fread(dst, 1, count, file_));
+    errno = 0;
+    unsigned got = static_cast<unsigned>(crt_fread(dst, 1, count, file_));
+    if (got < count && crt_ferror(file_) != 0) {
+        Failed();
+    }
+    return got;
 }
 
 unsigned CFileStream::Write(const void* src, unsigned count) {

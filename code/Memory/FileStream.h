@@ -75,8 +75,8 @@ public:
     // standard stream itself open.
     bool OpenStandardInput(unsigned mode);
     bool OpenStandardOutput(unsigned mode);
-    // Why the last Open, OpenBeside, LoadFile, Write, Close or CloseIntoPlace
-    // that failed did so: an errno value or a STREAM_* reason; 0 when none did.
+    // Why the last Open, OpenBeside, LoadFile, Read, Write, Close or
+    // CloseIntoPlace that failed did so: an errno value or a STREAM_* reason; 0 when none did.
     int LastError() const { return error_; }
 
 private:

@@ -331,8 +331,10 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
             errno = S_ISDIR(st.st_mode) ? EISDIR : CRT_ENOTREG;
             return nullptr;
         }
-        // A file its owner made read-only is not replaced behind their back.
-        if (S_ISREG(st.st_mode) && ::access(path, W_OK) != 0) {
+        // A file its owner made read-only is not replaced behind their back; one
+        // read-only because the new file's bits are (a page of a read-only
+        // source) is what an earlier run made, and is replaced.
+        if (S_ISREG(st.st_mode) && (permissions & S_IWUSR) && ::access(path, W_OK) != 0) {
             return nullptr;
         }
     }

@@ -91,7 +91,8 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // given less the umask. First refuses what stands at path when it is neither
 // missing, a regular file nor a symbolic link: EISDIR for a folder, CRT_ENOTREG
 // for anything else, without opening it; and a regular file that this process
-// may not write (EACCES). Null with errno on failure.
+// may not write (EACCES), unless the bits given leave the owner no write
+// either. Null with errno on failure.
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions);
 // Writes out and closes a file of crt_fopen_beside, then gives it its name:
 // over whatever stands there (a link is replaced, never followed) when replace,

@@ -3,7 +3,10 @@
 // --version, starts the toolkit and hands over to the application object; a
 // stop signal closes the windows and then ends the program by that signal.
 
+#include <fcntl.h>
+
 #include <QApplication>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,18 @@ void WhileStarting(QtMsgType type, const QMessageLogContext&, const QString& tex
     heldBack.emplace_back(type, text);
 }
 
+// Opens /dev/null for each of the standard streams the program was started
+// without: otherwise the next file opened takes its number, and messages meant
+// for the stream land in that file (a page). False when one cannot be opened.
+bool OpenMissingStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd's own, the ones below being open.
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return false;
+    }
+    return true;
+}
+
 void PrintHelp(const AfxVersionInfo& version) {
     std::printf(
         "Usage: %s [FILE]...\n"
@@ -73,6 +88,7 @@ void PrintHelp(const AfxVersionInfo& version) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!OpenMissingStandardStreams()) return 1;
     const AfxVersionInfo& version = AfxGetResourceTable().version;
     program = BaseName(argv[0]);
     std::vector<std::string>& files = AfxCommandLineFiles();
