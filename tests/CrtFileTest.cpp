@@ -3,13 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CrtFile.h"
+#include "LineFeeds.h"
 #include "TestFiles.h"
 
 namespace {
+
+// The bytes as text mode stores them: each line feed as CR LF.
+std::string StoredAsText(const std::string& bytes) {
+    std::string stored;
+    for (char c : bytes) {
+        if (c == '\n') stored += '\r';
+        stored += c;
+    }
+    return stored;
+}
 
 struct ModeCase {
     const char* mode;
@@ -83,11 +97,7 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
         if (i % 50 == 0) bytes += std::string(70000, '\n');
     }
     bytes += '\n';
-    std::string stored;
-    for (char c : bytes) {
-        if (c == '\n') stored += '\r';
-        stored += c;
-    }
+    const std::string stored = StoredAsText(bytes);
     TempDir dir;
     std::string path = dir.File("big.txt");
     CRT_FILE* f = crt_fopen(path.c_str(), "wt");
@@ -103,15 +113,15 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     crt_fclose(f);
 }
 
-// Line feeds are found sixteen bytes at a time and the layer's buffer holds 64 KiB:
-// a line feed in any place of a step, in the last bytes of a write or of the
-// buffer, or as its very last byte, is stored as CR LF, by both kinds of text
-// file (one opened only for writing, one also for reading).
+// Line feeds are found up to 32 bytes a step and the layer's buffer holds 64 KiB:
+// a line feed in any place of a step, several in one step, in the last bytes of a
+// write or of the buffer, or as its very last byte, is stored as CR LF, by both
+// kinds of text file (one opened only for writing, one also for reading).
 TEST(CrtFile, TextWritesStoreEveryLineFeedWhereverItFalls) {
     std::string lines;  // line feeds at every distance from each other, up to 40
     for (size_t gap = 0; gap <= 40; ++gap) lines += std::string(gap, 'x') + '\n';
-    std::string stored;
-    for (char c : lines) stored += c == '\n' ? "\r\n" : std::string(1, c);
+    lines += std::string(70, '\n');  // and a run of them longer than two steps
+    const std::string stored = StoredAsText(lines);
     TempDir dir;
     std::string path = dir.File("t.txt");
     std::vector<size_t> leads = {0, 5};  // and every length that puts a line near the buffer's end
@@ -130,6 +140,84 @@ TEST(CrtFile, TextWritesStoreEveryLineFeedWhereverItFalls) {
             }
             EXPECT_EQ(0, crt_fclose(f));
             ASSERT_TRUE(ReadBytes(path) == lead + stored + stored) << "the stored bytes differ";
+        }
+    }
+}
+
+using TranslateWay = line_feeds::Translated (*)(char*, size_t, const char*, size_t);
+
+// Translates the first count bytes of bytes into room bytes the given way, and
+// checks what it did: the bytes stored are those taken with each line feed as CR
+// LF (a CR is never stored without its LF), nothing is written past the room and,
+// as the sanitizer build sees, nothing read past the count; and what is left to
+// the caller is within the bounds the layer counts on.
+void ExpectTranslated(TranslateWay way, const std::string& bytes, size_t count, size_t room) {
+    const size_t kGuard = 64;
+    std::unique_ptr<char[]> from(new char[count]);
+    std::memcpy(from.get(), bytes.data(), count);
+    std::string to(room + kGuard, '#');
+    line_feeds::Translated t = way(&to[0], room, from.get(), count);
+    ASSERT_LE(t.taken, count);
+    ASSERT_LE(t.stored, room);
+    ASSERT_EQ(StoredAsText(bytes.substr(0, t.taken)), to.substr(0, t.stored));
+    ASSERT_EQ(std::string(kGuard, '#'), to.substr(room)) << "written past the room";
+    ASSERT_TRUE(count - t.taken <= line_feeds::kLeftToTake ||
+                room - t.stored <= line_feeds::kRoomLeft)
+        << "left " << count - t.taken << " bytes and " << room - t.stored << " of room";
+}
+
+// Each way of making line feeds CR LF in bulk (the one for any machine, and those
+// of the processor the tests run on), given a line feed in every place of the
+// first steps with every count of bytes and every room, two line feeds in every
+// pair of places, and runs of them.
+TEST(CrtFile, EveryWayOfTranslatingLineFeedsStoresWhatItTook) {
+    std::vector<std::pair<const char*, TranslateWay>> ways = {
+        {"portably", line_feeds::TranslatePortably}};
+#if BUILDHTML_LINE_FEEDS_IN_STEPS
+    ways.push_back({"with SSE2", line_feeds::TranslateWithSse2});
+    if (line_feeds::HasAvx2()) ways.push_back({"with AVX2", line_feeds::TranslateWithAvx2});
+#endif
+    const size_t kLength = 140;  // more than four steps of 32 bytes
+    const size_t kAmpleRoom = 2 * kLength + line_feeds::kRoomLeft;
+    for (const auto& way : ways) {
+        for (size_t at = 0; at < kLength; ++at) {
+            std::string bytes(kLength, 'x');
+            bytes[at] = '\n';
+            for (size_t count = 0; count <= kLength; ++count) {
+                SCOPED_TRACE(std::string(way.first) + ", line feed at " + std::to_string(at) +
+                             " of " + std::to_string(count) + " bytes");
+                ExpectTranslated(way.second, bytes, count, kAmpleRoom);
+                if (HasFatalFailure()) return;
+            }
+            for (size_t room = 0; room <= kAmpleRoom; ++room) {
+                SCOPED_TRACE(std::string(way.first) + ", line feed at " + std::to_string(at) +
+                             ", room " + std::to_string(room));
+                ExpectTranslated(way.second, bytes, kLength, room);
+                if (HasFatalFailure()) return;
+            }
+        }
+        for (size_t first = 0; first < 70; ++first) {
+            for (size_t second = first + 1; second < 70; ++second) {
+                std::string bytes(kLength, 'x');
+                bytes[first] = bytes[second] = '\n';
+                SCOPED_TRACE(std::string(way.first) + ", line feeds at " + std::to_string(first) +
+                             " and " + std::to_string(second));
+                ExpectTranslated(way.second, bytes, kLength, kAmpleRoom);
+                if (HasFatalFailure()) return;
+            }
+        }
+        for (size_t run : {2, 3, 4, 15, 16, 17, 31, 32, 33, 63, 64, 65, 70}) {
+            for (size_t at : {0, 1, 15, 16, 31, 33, 63}) {
+                std::string bytes(kLength, 'x');
+                std::fill_n(bytes.begin() + at, run, '\n');
+                for (size_t room = 0; room <= kAmpleRoom; ++room) {
+                    SCOPED_TRACE(std::string(way.first) + ", " + std::to_string(run) +
+                                 " line feeds from " + std::to_string(at) + ", room " +
+                                 std::to_string(room));
+                    ExpectTranslated(way.second, bytes, kLength, room);
+                    if (HasFatalFailure()) return;
+                }
+            }
         }
     }
 }
@@ -153,6 +241,38 @@ TEST(CrtFile, GatheredTextWritesKeepTheirOrderAndPlace) {
     EXPECT_EQ(3, crt_ftell(f));
     EXPECT_EQ(0, crt_fclose(f));
     EXPECT_EQ("a\r\n\nc\r\n\r\n", ReadBytes(path));
+}
+
+// A text file opened only for writing hands its bytes on a whole chunk of 64 KiB
+// at a time. When one cannot be written the write ends there, and counts the
+// caller's bytes of the chunks handed on: a line feed only with both bytes of its
+// CR LF, however they fall at the chunk's edge.
+TEST(CrtFile, GatheredTextWriteCutShortCountsTheBytesHandedOn) {
+    struct Case {
+        size_t lead;       // bytes before the line feeds
+        size_t lineFeeds;  // then as many line feeds, then one byte
+        size_t want;
+    };
+    const Case cases[] = {
+        {65536, 0, 65536},    // the chunk whole
+        {65535, 1, 65535},    // its CR ends the chunk: the line feed does not count
+        {65534, 1, 65535},    // its CR LF ends the chunk
+        {65533, 3, 65534},    // the second line feed's CR ends the chunk
+        {65500, 100, 65518},  // a run of line feeds across the edge
+        {65440, 100, 65488},  // a run ending in the last steps of the chunk
+        {0, 40000, 32768},    // line feeds only
+        {100000, 0, 65536},   // more than a chunk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lead) + " bytes, " + std::to_string(c.lineFeeds) +
+                     " line feeds");
+        std::string bytes = std::string(c.lead, 'a') + std::string(c.lineFeeds, '\n') + "b";
+        CRT_FILE* f = crt_fopen("/dev/full", "wt");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(c.want, crt_fwrite(bytes.data(), 1, bytes.size(), f));
+        EXPECT_NE(0, crt_ferror(f));
+        crt_fclose(f);
+    }
 }
 
 TEST(CrtFile, BinaryModeMovesBytesUnchanged) {

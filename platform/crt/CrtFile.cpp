@@ -8,11 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -21,6 +16,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "LineFeeds.h"
 
 namespace {
 
@@ -57,55 +54,6 @@ bool FlushStored(CRT_FILE* f) {
     return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
 }
 
-// Copies sixteen bytes from from to to, and returns one bit per byte, set where
-// the byte is a line feed (at least the first of them).
-unsigned CopySixteen(char* to, const char* from) {
-#if defined(__SSE2__)
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-#else
-    std::memcpy(to, from, 16);
-    const void* lf = std::memchr(from, '\n', 16);
-    return lf ? 1u << (static_cast<const char*>(lf) - from) : 0;
-#endif
-}
-
-// What TranslateLineFeeds took from the caller and stored.
-struct Translated {
-    size_t taken;
-    size_t stored;
-};
-
-// Copies bytes from from (count of them) to to (room bytes), each line feed as CR
-// LF, sixteen bytes at a time for as long as sixteen are left to take and
-// seventeen to store: a line costs a few steps, not a search and a copy of its
-// own. Bytes stored past a line feed are written over by the next step. What is
-// left near either end is the caller's to take a byte at a time.
-Translated TranslateLineFeeds(char* to, size_t room, const char* from, size_t count) {
-    if (count < 16 || room < 17) {
-        return {0, 0};
-    }
-    // The byte at from + i goes to to + i + shift, shift being the line feeds so
-    // far; last is where the last step may start.
-    size_t i = 0, shift = 0;
-    size_t last = std::min(count - 16, room - 17);
-    while (i <= last) {
-        unsigned lineFeeds = CopySixteen(to + shift + i, from + i);
-        if (lineFeeds == 0) {
-            i += 16;
-            continue;
-        }
-        i += static_cast<size_t>(__builtin_ctz(lineFeeds));
-        std::memcpy(to + shift + i, "\r\n", 2);
-        ++i;
-        ++shift;
-        if (shift > room - 17) break;
-        last = std::min(count - 16, room - 17 - shift);
-    }
-    return {i, i + shift};
-}
-
 // Text-mode writes of a gathering file: the bytes are stored as they will stand
 // on disk and go on a full chunk at a time, a CR LF split between two chunks if
 // need be, so that every write to the file is of one whole chunk. Returns the
@@ -116,8 +64,8 @@ size_t GatherText(CRT_FILE* f, const char* p, size_t total) {
         if (f->storedLength == kTextChunk && !FlushStored(f)) {
             break;
         }
-        Translated t = TranslateLineFeeds(f->stored + f->storedLength, kTextChunk - f->storedLength,
-                                          p + done, total - done);
+        line_feeds::Translated t = line_feeds::Translate(
+            f->stored + f->storedLength, kTextChunk - f->storedLength, p + done, total - done);
         f->storedLength += t.stored;
         done += t.taken;
         if (t.taken > 0) {
@@ -148,8 +96,8 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
         size_t filled = 0;
         size_t taken = 0;
         while (done + taken < total && kTextChunk - filled >= 2) {
-            Translated t = TranslateLineFeeds(f->stored + filled, kTextChunk - filled,
-                                              p + done + taken, total - done - taken);
+            line_feeds::Translated t = line_feeds::Translate(
+                f->stored + filled, kTextChunk - filled, p + done + taken, total - done - taken);
             filled += t.stored;
             taken += t.taken;
             if (t.taken == 0) {  // near the end of the bytes or of the chunk
