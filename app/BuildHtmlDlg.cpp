@@ -71,6 +71,12 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A folder as what the window says names it: its own name, or "/" for the root.
+std::string FolderName(const std::string& path) {
+    std::string name = FileName(path);
+    return name.empty() ? path : name;
+}
+
 // The folder that holds a full path.
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -82,27 +88,57 @@ constexpr size_t kFailuresShown = 20;
 
 }  // namespace
 
-// One source on its way to its page, converted on a thread of its own so the
-// window keeps answering.
+// One source on its way to its page, or one folder being walked for its
+// sources, on a thread of its own so the window keeps answering.
 struct CBuildHtmlDlg::Conversion {
     CBuildHtmlDlg* window;
-    std::string source;
+    std::string source;  // or the folder
+    bool folder = false;
     ConvertResult result;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
+    // What the walk of a folder found: its sources, in the walk's order, and
+    // the folders below it that could not be read.
+    std::vector<std::string> sources;
+    std::vector<Failure> unreadable;
+    std::atomic<size_t> found{0};  // sources so far, for the progress box
     std::unique_ptr<CWinThread> thread;
 
     static UINT Run(void* param) {
         auto* self = static_cast<Conversion*>(param);
-        ConvertOptions options;
-        options.cancel = &self->window->m_cancel;
-        options.progress = [self](uint64_t done, uint64_t total) {
-            self->done.store(done);
-            self->total.store(total);
-        };
-        self->result = ConvertFile(self->source, options);
+        if (self->folder) {
+            self->Walk();
+        } else {
+            self->ConvertSource();
+        }
         self->window->PostMessage(WM_CONVERSION_DONE);
         return 0;
+    }
+
+    // The sources as the command's -r finds them; Cancel stops the walk.
+    void Walk() {
+        const std::atomic<bool>& cancel = window->m_cancel;
+        ForEachSource(
+            source,
+            [this, &cancel](const std::string& path) {
+                sources.push_back(path);
+                found.store(sources.size());
+                return !cancel.load();
+            },
+            [this](const std::string& path, int error) {
+                unreadable.push_back({kErrorLoadingFile, path, error});
+            },
+            &cancel);
+    }
+
+    void ConvertSource() {
+        ConvertOptions options;
+        options.cancel = &window->m_cancel;
+        options.progress = [this](uint64_t done, uint64_t total) {
+            this->done.store(done);
+            this->total.store(total);
+        };
+        result = ConvertFile(source, options);
     }
 };
 
@@ -216,34 +252,15 @@ void CBuildHtmlDlg::OnDropFiles(HDROP drop) {
 }
 
 void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
-    size_t queued = m_queue.size();
+    if (given.empty()) return;
     for (const std::string& name : given) {
         // Named in full in what the window says, as the file dialog's are.
         std::string path = FullPath(name);
-        if (!IsFolder(path)) {
-            m_queue.push_back(path);
-            continue;
-        }
-        // A folder gives its sources as the command's -r finds them.
-        size_t before = m_queue.size();
-        ForEachSource(
-            path,
-            [this](const std::string& source) {
-                m_queue.push_back(source);
-                return true;
-            },
-            [this](const std::string& folder, int error) {
-                m_failures.push_back({kErrorLoadingFile, folder, error});
-            });
-        if (m_queue.size() == before) {
-            SetResult("No C or C++ sources in " + FileName(path), FolderOf(path));
-        }
+        // A folder's sources count in the batch once its walk has found them.
+        bool folder = IsFolder(path);
+        m_queue.push_back({path, folder});
+        if (!folder) ++m_batchSize;
     }
-    if (m_queue.size() == queued) {
-        if (!m_busy) ShowFailures();
-        return;
-    }
-    m_batchSize += static_cast<int>(m_queue.size() - queued);
     if (m_busy) return;
     m_busy = true;
     m_cancel.store(false);
@@ -256,11 +273,12 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
 void CBuildHtmlDlg::StartNext() {
     m_conversion = std::make_unique<Conversion>();
     m_conversion->window = this;
-    m_conversion->source = m_queue.front();
+    m_conversion->source = m_queue.front().path;
+    m_conversion->folder = m_queue.front().folder;
     m_queue.pop_front();
     m_conversion->thread = AfxBeginThread(&Conversion::Run, m_conversion.get());
     if (!m_conversion->thread) {
-        // No thread to be had: convert here, so the source is not lost.
+        // No thread to be had: convert (or walk) here, so the source is not lost.
         Conversion::Run(m_conversion.get());
     }
 }
@@ -269,16 +287,40 @@ LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
     if (!m_conversion) return 0;
     std::unique_ptr<Conversion> done = std::move(m_conversion);
     if (done->thread) done->thread->Wait();
-    ++m_batchDone;
-    if (done->result.outcome == ConvertOutcome::PageWritten) ++m_batchWritten;
-    Report(*done);
-    if (done->result.outcome == ConvertOutcome::Cancelled) m_queue.clear();
+    bool cancelled;
+    if (done->folder) {
+        cancelled = !TakeSources(*done);
+    } else {
+        ++m_batchDone;
+        if (done->result.outcome == ConvertOutcome::PageWritten) ++m_batchWritten;
+        Report(*done);
+        cancelled = done->result.outcome == ConvertOutcome::Cancelled;
+    }
+    if (cancelled) m_queue.clear();
     if (m_queue.empty()) {
         EndBatch(true);
     } else {
         StartNext();
     }
     return 0;
+}
+
+bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
+    m_failures.insert(m_failures.end(), walk.unreadable.begin(), walk.unreadable.end());
+    std::string folder = FolderOf(walk.source);
+    if (m_cancel.load()) {
+        SetResult("Cancelled: no pages written for the sources in " + FolderName(walk.source),
+                  folder);
+        return false;
+    }
+    if (walk.sources.empty()) {
+        SetResult("No C or C++ sources in " + FolderName(walk.source), folder);
+    }
+    for (auto source = walk.sources.rbegin(); source != walk.sources.rend(); ++source) {
+        m_queue.push_front({*source, false});
+    }
+    m_batchSize += static_cast<int>(walk.sources.size());
+    return true;
 }
 
 void CBuildHtmlDlg::Report(const Conversion& done) {
@@ -365,6 +407,13 @@ void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
         KillTimer(kShowProgressTimer);
         m_progress.Create();
         SetTimer(kUpdateProgressTimer, kUpdateProgressEveryMs);
+    }
+    if (m_conversion->folder) {
+        std::string text = "Looking for sources in " + FolderName(m_conversion->source) + " (" +
+                           std::to_string(m_conversion->found.load()) + " found)";
+        // The folder counts as one more file until its sources are known.
+        m_progress.Show(text.c_str(), static_cast<double>(m_batchDone) / (m_batchSize + 1));
+        return;
     }
     std::string text = "Converting " + FileName(m_conversion->source);
     if (m_batchSize > 1) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The main window: "Select File" converts a source to its page beside it, and
 // the window says what became of it. Sources dropped on the window, or given on
-// the command line, are converted the same way, one after the other.
+// the command line, are converted the same way, one after the other; a folder
+// is walked for its sources in its turn, off the interface thread as well.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,8 @@ protected:
     void OnOpenPage();
     void OnDropFiles(HDROP drop);
     void OnTimer(UINT_PTR id);
-    // A conversion has ended: says how, and starts the next one.
+    // A conversion or a folder's walk has ended: says how, and starts the next
+    // one.
     LRESULT OnConversionDone(WPARAM wParam, LPARAM lParam);
     // Escape or the close box: a conversion under way stops first.
     void OnCancel() override;
@@ -54,12 +56,19 @@ private:
         std::string path;
         int error;  // see ReasonText
     };
+    struct Queued {
+        std::string path;
+        bool folder;  // walked for its sources when its turn comes
+    };
 
     // Queues the files (a folder: its sources) and starts converting when idle;
     // a relative path is taken from the working folder.
     void Convert(const std::vector<std::string>& given);
     void StartNext();
     void Report(const Conversion& done);
+    // A folder's walk has ended: its sources come next, in the walk's order.
+    // False when the batch was cancelled meanwhile.
+    bool TakeSources(const Conversion& walk);
     // Ends the batch under way; with showFailures, what failed in it is shown.
     void EndBatch(bool showFailures);
     // "Wrote N of M pages" of the batch.
@@ -70,7 +79,7 @@ private:
     void SetResult(const std::string& line, const std::string& folder);
 
     std::vector<std::string> m_whenShown;
-    std::deque<std::string> m_queue;
+    std::deque<Queued> m_queue;
     std::unique_ptr<Conversion> m_conversion;  // the one under way, if any
     std::atomic<bool> m_cancel{false};         // set to stop the batch under way
     std::vector<Failure> m_failures;           // of the batch under way

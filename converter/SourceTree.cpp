@@ -55,7 +55,10 @@ int ReadFolder(const std::string& folder, FolderEntries& out) {
 }
 
 bool Walk(const std::string& folder, const std::function<bool(const std::string&)>& source,
-          const std::function<void(const std::string&, int)>& unreadable) {
+          const std::function<void(const std::string&, int)>& unreadable,
+          const std::atomic<bool>* stop) {
+    // Asked at each folder, so a walk through folders without sources stops too.
+    if (stop && stop->load()) return false;
     // A folder that could not be read to its end is reported, and what was read
     // of it is walked all the same.
     FolderEntries entries;
@@ -65,7 +68,7 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
         if (!source(prefix + name)) return false;
     }
     for (const std::string& name : entries.folders) {
-        if (!Walk(prefix + name, source, unreadable)) return false;
+        if (!Walk(prefix + name, source, unreadable, stop)) return false;
     }
     return true;
 }
@@ -98,6 +101,7 @@ bool IsWrittenByTheProgram(const std::string& path) {
 
 bool ForEachSource(const std::string& folder,
                    const std::function<bool(const std::string& path)>& source,
-                   const std::function<void(const std::string& path, int error)>& unreadable) {
-    return Walk(folder, source, unreadable);
+                   const std::function<void(const std::string& path, int error)>& unreadable,
+                   const std::atomic<bool>* stop) {
+    return Walk(folder, source, unreadable, stop);
 }

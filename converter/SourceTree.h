@@ -2,6 +2,7 @@
 // The C and C++ sources of a folder tree, as both front ends find them.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -23,8 +24,9 @@ bool IsWrittenByTheProgram(const std::string& path);
 // source with the path of every C or C++ source in it (folder + "/" + the path
 // below it). Only regular files are taken, through a link too; links to folders
 // are not followed, so no tree loops. A folder that cannot be read goes to unreadable with the
-// system's reason, and the walk goes on. When source returns false the walk stops; the result is
-// false then.
+// system's reason, and the walk goes on. When source returns false, or stop is set when the walk
+// comes to a folder, the walk stops; the result is false then.
 bool ForEachSource(const std::string& folder,
                    const std::function<bool(const std::string& path)>& source,
-                   const std::function<void(const std::string& path, int error)>& unreadable);
+                   const std::function<void(const std::string& path, int error)>& unreadable,
+                   const std::atomic<bool>* stop = nullptr);
