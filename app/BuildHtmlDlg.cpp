@@ -309,8 +309,7 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
     m_failures.insert(m_failures.end(), walk.unreadable.begin(), walk.unreadable.end());
     std::string folder = FolderOf(walk.source);
     if (m_cancel.load()) {
-        SetResult("Cancelled: no pages written for the sources in " + FolderName(walk.source),
-                  folder);
+        SetResult("Cancelled: no pages written for " + FolderName(walk.source), folder);
         return false;
     }
     if (walk.sources.empty()) {

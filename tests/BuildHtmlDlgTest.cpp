@@ -99,6 +99,49 @@ protected:
     }
     // True once the page of the slow source is part written.
     bool PartWritten() const { return PageGrownPast(dir.path(), source + ".htm", 1 << 20); }
+    // Makes a tree at path whose walk lasts about five seconds here, yet takes
+    // little to make: folders that each hold one source and links named like
+    // sources that are none. Each link ends, through 40 links of thousands of
+    // "./" each, at a folder, so the walk takes milliseconds to see what it is.
+    // Sets *sources to the number of sources in the tree.
+    void WriteSlowTree(const std::string& tree, int* sources) {
+        const int kLinksPerFolder = 8;
+        std::string chain = dir.File("chain");
+        ASSERT_EQ(0, mkdir(chain.c_str(), 0755));
+        ASSERT_EQ(0, mkdir((chain + "/end").c_str(), 0755));
+        std::string dots;
+        while (dots.size() < 3000) dots += "./";
+        std::string last = "end";
+        for (int i = 0; i < 39; ++i) {
+            std::string link = "link" + std::to_string(i);
+            ASSERT_EQ(0, symlink((dots + last).c_str(), (chain + "/" + link).c_str()));
+            last = link;
+        }
+        std::string target = chain + "/" + dots + last;
+        ASSERT_EQ(0, mkdir(tree.c_str(), 0755));
+        auto makeFolder = [&](int n) {
+            std::string folder = tree + "/" + std::to_string(1000 + n);
+            if (mkdir(folder.c_str(), 0755) != 0 || !WriteBytes(folder + "/a.c", "int a;\n")) {
+                return false;
+            }
+            for (int i = 0; i < kLinksPerFolder; ++i) {
+                std::string link = folder + "/slow" + std::to_string(i) + ".h";
+                if (symlink(target.c_str(), link.c_str()) != 0) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(makeFolder(0));
+        double seconds = 0;
+        for (int round = 0; round < 2; ++round) {  // the second with the links known
+            auto start = std::chrono::steady_clock::now();
+            ForEachSource(
+                tree, [](const std::string&) { return true; }, [](const std::string&, int) {});
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        *sources = std::clamp(static_cast<int>(5.0 / std::max(seconds, 1e-3)), 8, 500);
+        for (int n = 1; n < *sources; ++n) ASSERT_TRUE(makeFolder(n));
+    }
 
     TempDir dir;
     std::string source = dir.File("main.cpp");
@@ -401,9 +444,64 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ASSERT_TRUE(WriteBytes(tree + "/sub/b.hpp", "int b;\n"));
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
     ExpectResult("Wrote 2 pages, the last b.hpp.htm", "in " + tree + "/sub");
+    // A folder's sources come in their turn, before what was dropped after it,
+    // and count in the batch.
+    std::string after = dir.File("after.c");
+    ASSERT_TRUE(WriteBytes(after, "int after;\n"));
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({tree, after}); });
+    ExpectResult("Wrote 3 pages, the last after.c.htm", "in " + dir.path());
     EndWithEscape();
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
     EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
+    EXPECT_TRUE(FileExists(after + ".htm"));
+}
+
+// A folder whose walk lasts about five seconds here: the window answers
+// meanwhile, with the progress box after half a second counting the sources
+// found so far; Cancel, or closing the window, stops the walk and the batch
+// before any page is written, and the window goes on working.
+TEST_F(BuildHtmlDlgTest, LongFolderWalkKeepsTheWindowAnswering) {
+    std::string tree = dir.File("tree");
+    int sources = 0;
+    WriteSlowTree(tree, &sources);
+    ASSERT_FALSE(HasFatalFailure());
+    auto nothingWritten = [&] {
+        std::vector<std::string> folders = Names(tree);
+        EXPECT_EQ(static_cast<size_t>(sources), folders.size());
+        for (const std::string& folder : folders) {
+            std::vector<std::string> names = Names(tree + "/" + folder);
+            EXPECT_TRUE(std::none_of(names.begin(), names.end(), IsWrittenByTheProgram)) << folder;
+        }
+    };
+
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    Then(Window::Dialog, [] {
+        EXPECT_TRUE(afxtest::CursorIsBusy());
+        EXPECT_FALSE(afxtest::ButtonEnabled("Select File"));
+    });
+    Then(Window::ModelessDialog, [&] {
+        std::vector<std::string> labels = afxtest::LabelTexts();
+        ASSERT_EQ(1u, labels.size());
+        const std::string looking = "Looking for sources in tree (";
+        ASSERT_EQ(0u, labels[0].find(looking)) << labels[0];
+        int found = std::atoi(labels[0].c_str() + looking.size());
+        EXPECT_EQ(looking + std::to_string(found) + " found)", labels[0]);
+        EXPECT_LT(found, sources) << "the walk is still under way";
+        EXPECT_EQ(0.0, afxtest::ProgressBarPart());
+        afxtest::Click("Cancel");
+    });
+    ExpectResult("Cancelled: no pages written for tree", "in " + dir.path());
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    EndWithEscape();
+    nothingWritten();
+
+    for (auto close : {afxtest::CloseBox, afxtest::PressEscape}) {
+        Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+        Then(Window::Dialog, close);
+        EXPECT_EQ(IDCANCEL, dialog->DoModal());
+        nothingWritten();
+    }
 }
 
 // Files given to the dialog (from the command line) are converted once it shows.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,19 @@ TEST(SourceTree, WalksEveryFolderOnce) {
         },
         [](const std::string&, int) {}));
     EXPECT_EQ(2u, found.size()) << "the walk stops when asked";
+
+    // A stop is seen at the next folder, even when no source is found there.
+    std::atomic<bool> stop{false};
+    found.clear();
+    EXPECT_FALSE(ForEachSource(
+        dir.File("src"),
+        [&](const std::string& path) {
+            found.push_back(path);
+            stop.store(true);
+            return true;
+        },
+        [](const std::string&, int) {}, &stop));
+    EXPECT_EQ(3u, found.size()) << "the walk stops before src/a";
 
     int error = 0;
     ForEachSource(

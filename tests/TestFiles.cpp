@@ -28,7 +28,8 @@ TempDir::~TempDir() {
     // A test may have taken rights away; give them back so everything can go.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec)) {
+        // Links are not resolved: some tests make links that take long to.
+        if (!it->is_symlink(ec) && it->is_directory(ec)) {
             chmod(it->path().c_str(), 0700);
         }
     }
