@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConvertFile.h"
+#include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
 #include "PageHelpers.h"
@@ -110,12 +111,13 @@ TEST(BeginPage, EmptyInputGivesFrameOnly) {
         ReadBytes(path));
 }
 
-// Telling the character set reads the rest of the input once and goes back, so
-// the conversion still sees every line and the end flag is still clear.
+// Telling the character set looks at the rest of the input only, and leaves the
+// input where it was, so the conversion still sees every line and the end flag
+// is still clear.
 TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     TempDir dir;
     std::string source = dir.File("u.cpp");
-    ASSERT_TRUE(WriteBytes(source, "a\n\xc3\xa9\n"));
+    ASSERT_TRUE(WriteBytes(source, "\xa9\n\xc3\xa9\n"));
     CMemoryStream input;
     ASSERT_TRUE(input.Open(source.c_str(), OPEN_READ, nullptr));
     char line[8];
@@ -129,6 +131,24 @@ TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     std::string page = ReadBytes(dir.File("u.htm"));
     EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
     EXPECT_EQ("\xc3\xa9\r\n", PageBody(page));
+}
+
+// Any other stream is read a chunk at a time to tell the character set, then put
+// back where it was: a non-ASCII character after the first chunk decides.
+TEST(BeginPage, CharsetCheckReadsOtherStreamsAndGoesBack) {
+    TempDir dir;
+    std::string source = dir.File("f.cpp");
+    const std::string first(70000, 'a');
+    ASSERT_TRUE(WriteBytes(source, first + "\n\xc3\xa9\n"));
+    CFileStream input;
+    ASSERT_TRUE(input.Open(source.c_str(), OPEN_READ | OPEN_BINARY, nullptr));
+    CHtmlConverter converter(&input);
+    converter.BeginPage(dir.File("f.htm").c_str());
+    converter.ConvertAll();
+    converter.EndPage();
+    std::string page = ReadBytes(dir.File("f.htm"));
+    EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
+    EXPECT_EQ(first + "\r\n\xc3\xa9\r\n", PageBody(page));
 }
 
 TEST(BeginPage, CharsetFollowsTheSource) {
