@@ -58,6 +58,19 @@ TEST(ConvertAll, LinesAndTheirEnds) {
     EXPECT_EQ("a\r\n", PageBody(PageOf(std::string("a\0b\n", 4)))) << "a NUL ends what is shown";
 }
 
+// A word is cut where its line ends: in a source whose lines are looked at where
+// they lie, the CR or LF that ends a line follows it and is a word byte to the
+// tokenizer, and so are the bytes after it up to the source's end here (after a
+// word longer than a window, which is followed window by window).
+TEST(ConvertAll, WordsEndWithTheirLine) {
+    const std::string word(100, 'x'), tail(200, 'z');
+    EXPECT_EQ(
+        "<span class=keyword>int</span>\r\n<span class=number>0x1F</span>\r\n"
+        "<span class=keyword>return</span>\r\n" +
+            word + "\r\n" + tail + "\r\n",
+        PageBody(PageOf(std::string("int\r\n0x1F\nreturn\0y\n", 19) + word + "\r\n" + tail)));
+}
+
 // The input is read far ahead of the lines converted; the progress hook is told
 // the bytes of whole lines converted, never what was only read, and the hook can
 // stop the conversion.
