@@ -125,12 +125,13 @@ TEST(BeginPage, EmptyInputGivesFrameOnly) {
 }
 
 // Telling the character set looks at the rest of the input only, and leaves the
-// input where it was, so the conversion still sees every line and the end flag
-// is still clear.
+// input where it was, so the conversion still sees every line from there (here
+// cut from the block in place) and the end flag is still clear.
 TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     TempDir dir;
     std::string source = dir.File("u.cpp");
-    ASSERT_TRUE(WriteBytes(source, "\xa9\n\xc3\xa9\n"));
+    const std::string rest(100, 'x');
+    ASSERT_TRUE(WriteBytes(source, "\xa9\n\xc3\xa9\n" + rest + "\n"));
     CMemoryStream input;
     ASSERT_TRUE(input.Open(source.c_str(), OPEN_READ, nullptr));
     char line[8];
@@ -143,7 +144,7 @@ TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     converter.EndPage();
     std::string page = ReadBytes(dir.File("u.htm"));
     EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
-    EXPECT_EQ("\xc3\xa9\r\n", PageBody(page));
+    EXPECT_EQ("\xc3\xa9\r\n" + rest + "\r\n", PageBody(page));
 }
 
 // Any other stream is read a chunk at a time to tell the character set, then put
