@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 
+#include "MemC.h"
 #include "PageText.h"
 #include "Stream.h"
 #include "Utf8.h"
@@ -62,9 +64,9 @@ void CHtmlConverter::NoteFailures() {
 }
 
 bool CHtmlConverter::InputIsUtf8() {
-    // Reads exactly what is left, so a memory stream's end flag stays clear, then
-    // goes back. An empty input is not asked for its place: a memory stream
-    // without a block would count that as a failure.
+    // Looks at what is left of the input and leaves it where it was. An empty
+    // input is not asked for its place: a memory stream without a block would
+    // count that as a failure.
     unsigned size = input_ ? input_->GetSize() : 0;
     if (size == 0) {
         return false;
@@ -75,6 +77,14 @@ bool CHtmlConverter::InputIsUtf8() {
     }
     unsigned left = size - static_cast<unsigned>(start);
     Utf8Check check;
+    // A memory stream's bytes are looked at where they lie, without a copy; a
+    // class made from it may read otherwise, so only the memory stream itself.
+    if (typeid(*input_) == typeid(CMemoryStream)) {
+        const unsigned char* block = static_cast<CMemoryStream*>(input_)->Block();
+        check.Feed(block + start, left);
+        return check.IsUtf8();
+    }
+    // Reads exactly what is left, so an end flag stays clear, then goes back.
     unsigned char chunk[kCharsetChunk];
     while (left > 0 && check.CanStillBeUtf8()) {
         unsigned want = left < kCharsetChunk ? left : kCharsetChunk;

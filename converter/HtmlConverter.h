@@ -31,7 +31,8 @@ public:
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until
     // the input ends or the progress hook asks to stop. A line of any length is
-    // one page line. The input is read with Read, a large piece at a time, and
+    // one page line. The input is read with Read, a large piece at a time (a
+    // memory stream's block is looked at in place, all but its last bytes), and
     // cut into lines as the memory stream's GetLine cuts them (see CLineBuffer).
     void ConvertAll();
     // Writes the page tail and closes the page: only when every write and the

@@ -47,13 +47,16 @@ constexpr size_t KeywordHash(uint64_t head, size_t length) {
 // at least 32 readable bytes, as a word of a line is (kSourceSlack).
 inline bool IsKeywordText(const char* word, size_t length) {
     using namespace byte_block;
-    if (length == 0 || length > kLongestKeyword) return false;
+    // One test for both 0 and too long: length - 1 wraps round for 0.
+    if (length - 1 >= kLongestKeyword) return false;
     uint64_t head;
     std::memcpy(&head, word, 8);
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     head = __builtin_bswap64(head);
 #endif
-    if (length < 8) head &= (uint64_t(1) << (8 * length)) - 1;
+    // Only the word's own bytes, without a branch on its length: words shorter
+    // and longer than eight bytes come mixed, and a wrong guess costs more.
+    head &= ~uint64_t(0) >> (8 * (8 - (length < 8 ? length : 8)));
     int slot = kKeywordIndex.slot[KeywordHash(head, length)];
     if (slot == 0) return false;
     // Both are read 32 bytes at a time; only the word's own bytes count, and the

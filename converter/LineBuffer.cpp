@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
+#include "MemC.h"
 #include "Stream.h"
 
 namespace {
@@ -34,6 +36,11 @@ bool CLineBuffer::ReadLineSlowly(CStream* input) {
     length_ = 0;
     line_ = "";
     if (!input || outOfMemory_) return false;
+    if (!started_) {
+        started_ = true;
+        LookInPlace(input);
+        if (FindLine()) return true;
+    }
     for (;;) {
         if (ended_) return FindLine();
         if (!Refill(input)) {
@@ -44,14 +51,37 @@ bool CLineBuffer::ReadLineSlowly(CStream* input) {
     }
 }
 
+void CLineBuffer::LookInPlace(CStream* input) {
+    // Only the memory stream itself: a class made from it may read otherwise.
+    if (typeid(*input) != typeid(CMemoryStream)) return;
+    CMemoryStream* memory = static_cast<CMemoryStream*>(input);
+    const char* block = reinterpret_cast<const char*>(memory->Block());
+    unsigned size = memory->GetSize();
+    int32_t at = block ? memory->Tell() : -1;
+    // The lines are cut where kSourceSlack bytes follow them in the block.
+    if (at < 0 || size - static_cast<unsigned>(at) <= kSourceSlack) return;
+    unsigned rest = size - static_cast<unsigned>(kSourceSlack);
+    if (memory->Seek(static_cast<int32_t>(rest), 0) != 0) return;
+    bytes_ = block;
+    next_ = static_cast<size_t>(at);
+    filled_ = rest;
+}
+
 bool CLineBuffer::Refill(CStream* input) {
-    if (next_ > 0) {
-        std::memmove(data_, data_ + next_, filled_ - next_);
-        filled_ -= next_;
-        next_ = 0;
+    const size_t left = filled_ - next_;
+    if (bytes_ != data_) {  // the end of a block: what is left of it goes into the buffer
+        size_t capacity = capacity_ == 0 ? firstCapacity_ : capacity_;
+        while (capacity <= left) capacity *= 2;
+        if (capacity > capacity_ && !Grow(capacity)) return false;
+        if (left > 0) std::memcpy(data_, bytes_ + next_, left);
+    } else if (next_ > 0) {
+        std::memmove(data_, data_ + next_, left);
     }
+    filled_ = left;
+    next_ = 0;
     if (filled_ == capacity_ && !Grow(capacity_ == 0 ? firstCapacity_ : capacity_ * 2))
         return false;
+    bytes_ = data_;  // which Grow may have moved
     unsigned want = static_cast<unsigned>(capacity_ - filled_);
     unsigned got = input->Read(data_ + filled_, want);
     filled_ += got;
@@ -75,6 +105,7 @@ bool CLineBuffer::SetLine(const char* line) {
     }
     std::memcpy(data_, line, length);
     std::memset(data_ + length, 0, kSourceSlack);
+    bytes_ = data_;
     line_ = data_;
     length_ = length;
     next_ = filled_ = 0;

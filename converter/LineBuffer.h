@@ -18,7 +18,9 @@ class CStream;
 // of their own when there are any; and each line ends at its first NUL.
 //
 // Reading a piece at a time, rather than a line, costs one call of the stream
-// for many lines.
+// for many lines. A memory stream is not read at all but for its last
+// kSourceSlack bytes: its lines are cut from its block where they lie, and the
+// stream is put at the start of those last bytes at once.
 class CLineBuffer {
 public:
     // Most lines are far shorter, and come in one piece.
@@ -43,10 +45,11 @@ public:
     // read of the input ahead of the lines. False when the buffer cannot grow to
     // hold it.
     bool SetLine(const char* line);
-    // The line read last, NUL-terminated and cut at its first NUL, with
-    // kSourceSlack readable bytes after its end (which mean nothing).
+    // The line read last, cut at its first NUL, with kSourceSlack readable bytes
+    // after its end (which mean nothing but the first): the byte right after the
+    // line is a NUL, or the LF or the CR of the CR LF that ended it.
     const char* Line() const { return line_; }
-    // Its length up to that NUL.
+    // Its length up to that byte.
     size_t Length() const { return length_; }
     // Bytes read from the input ahead of the lines handed out.
     size_t Unread() const { return filled_ - next_; }
@@ -58,8 +61,12 @@ private:
     bool FindLine();
     // Reads until a line is found or the input ends.
     bool ReadLineSlowly(CStream* input);
-    // Moves the bytes not yet handed out to the front and reads more after them,
-    // growing the buffer when they fill it. False when it cannot grow.
+    // Takes the lines of a memory stream from its block, all but its last
+    // kSourceSlack bytes, which are read as from any stream. Any other stream
+    // is left to Refill.
+    void LookInPlace(CStream* input);
+    // Moves the bytes not yet handed out to the front of the buffer and reads more
+    // after them, growing the buffer when they fill it. False when it cannot grow.
     bool Refill(CStream* input);
     bool Grow(size_t capacity);
     // Hands out the length bytes at next_ as a line, followed by a line end of
@@ -69,9 +76,12 @@ private:
     size_t firstCapacity_;
     char* data_ = nullptr;
     size_t capacity_ = 0;
-    // data_[next_, filled_) is read and not yet handed out.
+    // Where the lines are cut from: data_, or a memory stream's block.
+    const char* bytes_ = nullptr;
+    // bytes_[next_, filled_) is read and not yet handed out.
     size_t next_ = 0;
     size_t filled_ = 0;
+    bool started_ = false;
     bool ended_ = false;
     const char* line_ = "";
     size_t length_ = 0;
@@ -81,9 +91,9 @@ private:
 inline bool CLineBuffer::FindLine() {
     using namespace byte_block;
     // Sixteen bytes at a time up to the first LF or NUL: reads up to fifteen past
-    // filled_, into the slack.
+    // filled_, into the slack (or the block's last bytes).
     static_assert(kSize <= kSourceSlack, "a step past what was read stays within the slack");
-    const char* const from = data_ + next_;
+    const char* const from = bytes_ + next_;
     const size_t left = filled_ - next_;
     for (size_t at = 0; at < left; at += kSize) {
         Bytes v = Load(from + at);
@@ -114,8 +124,9 @@ inline bool CLineBuffer::FindLine() {
 }
 
 inline void CLineBuffer::TakeLine(size_t length, size_t terminator) {
-    data_[next_ + length] = '\0';
-    line_ = data_ + next_;
+    // In a block the byte after the line stays: it ends the line already.
+    if (bytes_ == data_) data_[next_ + length] = '\0';
+    line_ = bytes_ + next_;
     length_ = length;
     next_ += length + terminator;
 }

@@ -25,7 +25,7 @@ enum ByteClass : unsigned char {
     kSpace,       // space or tab
     kQuote,       // "
     kApostrophe,  // '
-    kEnd,         // NUL: the byte after the line
+    kEnd,         // NUL, which ends a line
 };
 
 struct ByteClassTable {
@@ -71,8 +71,8 @@ public:
     // True while a block comment is open at the end of the last line.
     bool InBlockComment() const { return inBlockComment_; }
 
-    // Cuts one line of length bytes into pieces. The line holds no NUL, a NUL
-    // follows it, and kSourceSlack bytes after its end can be read.
+    // Cuts one line of length bytes into pieces. The line holds no NUL, the byte
+    // after it is a NUL, LF or CR, and kSourceSlack bytes after its end can be read.
     void ConvertLine(const char* line, size_t length);
 
     // Hands over the pending word: as a keyword or number piece when it is one,
@@ -198,13 +198,16 @@ template <class Writer>
 inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::WordAt(
     const char* start, size_t at, const line_window::WindowMasks& masks, const char* end) {
     using namespace line_window;
-    // Up to the next byte that is not part of a word; "." before a digit is.
+    // Up to the next byte that is not part of a word; "." before a digit is. The
+    // LF or CR after the line are word bytes to the masks, so the word is cut
+    // at the line's end.
     uint64_t ends = ~masks.words >> at;
     const char* next = start + (ends ? __builtin_ctzll(ends) : kWindow - at);
-    while (!ends) {  // the word runs past its window, up to the NUL at the latest
+    while (!ends && next < end) {  // the word runs past its window
         ends = ~Classify(next, end).words;
         next += ends ? __builtin_ctzll(ends) : kWindow;
     }
+    next = std::min(next, end);
     pending_ = start;
     pendingLength_ = static_cast<int32_t>(next - start);
     FlushToken();

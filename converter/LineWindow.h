@@ -24,7 +24,7 @@ struct WindowMasks {
 constexpr size_t kReadFromEnd = 33;
 
 // The masks of the bytes from p on, kWindow of them or fewer: the bits for bytes
-// after end (the NUL after the line) are left to chance. The way that suits the
+// after end (from the byte that ends the line on) are left to chance. The way that suits the
 // processor is chosen once, at start-up.
 extern WindowMasks (*const Classify)(const char* p, const char* end);
 

@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ByteBlock.h"
+
 void Utf8Check::Feed(const unsigned char* bytes, size_t length) {
     size_t i = 0;
     while (valid_ && i < length) {
         if (pending_ == 0) {
-            // Most source text is ASCII: skip it 32 bytes at a time, then eight.
-            while (i + 32 <= length) {
-                uint64_t words[4];
-                std::memcpy(words, bytes + i, 32);
-                if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) break;
-                i += 32;
+            // Most source text is ASCII: skip it 64 bytes at a time, then eight.
+            while (i + 64 <= length) {
+                using namespace byte_block;
+                const char* at = reinterpret_cast<const char*>(bytes + i);
+                Bytes any = Load(at) | Load(at + 16) | Load(at + 32) | Load(at + 48);
+                if (BitsOf(reinterpret_cast<Matches>(any) < 0) != 0) break;
+                i += 64;
             }
             while (i + 8 <= length) {
                 uint64_t word;

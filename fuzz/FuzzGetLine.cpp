@@ -2,8 +2,8 @@
 // The memory stream's line reading over any bytes and buffer sizes: the lines,
 // joined with their terminators, give back the data, no line is longer than the
 // buffer allows, and a line is cut only when it does not fit. Then the line
-// buffer over the same data, reading it that many bytes at a time at first:
-// every line comes whole, as the page check cuts the data into lines.
+// buffer over the same data, in place and reading it that many bytes at a time
+// at first: every line comes whole, as the page check cuts the data into lines.
 //
 // Input: two bytes choosing the buffer size (2 to 2048), then the data.
 
@@ -18,6 +18,9 @@
 #include "PageCheck.h"
 
 namespace {
+
+// Read through Read, as any stream other than the memory stream itself is.
+class ReadPieceByPiece : public CMemoryStream {};
 
 void Fail(const char* what) {
     std::fprintf(stderr, "FuzzGetLine: %s\n", what);
@@ -73,21 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (offset != length) Fail("the lines do not cover the data");
     if (!stream.IsEof()) Fail("the end was not flagged");
 
-    CMemoryStream again;
-    again.Open(nullptr, OPEN_WRITE, nullptr);
-    if (length > 0 && (again.Write(data, length) != length || again.Seek(0, 0) != 0))
-        Fail("cannot fill the stream");
+    // The line buffer looks at a memory stream's block in place, and reads a
+    // class made from it a piece at a time.
     std::vector<std::string> want =
         SourceLines(std::string(reinterpret_cast<const char*>(data), length));
-    CLineBuffer lines(n);
-    size_t count = 0;
-    while (lines.ReadLine(&again)) {
-        if (count == want.size() || std::string(lines.Line(), lines.Length()) != want[count]) {
-            Fail("the line buffer gave a line other than the data's");
+    CMemoryStream inPlace;
+    ReadPieceByPiece pieceByPiece;
+    for (CMemoryStream* again : {&inPlace, static_cast<CMemoryStream*>(&pieceByPiece)}) {
+        again->Open(nullptr, OPEN_WRITE, nullptr);
+        if (length > 0 && (again->Write(data, length) != length || again->Seek(0, 0) != 0))
+            Fail("cannot fill the stream");
+        CLineBuffer lines(n);
+        size_t count = 0;
+        while (lines.ReadLine(again)) {
+            if (count == want.size() || std::string(lines.Line(), lines.Length()) != want[count]) {
+                Fail("the line buffer gave a line other than the data's");
+            }
+            ++count;
         }
-        ++count;
+        if (count != want.size() || lines.OutOfMemory())
+            Fail("the line buffer gave fewer lines than the data has");
     }
-    if (count != want.size() || lines.OutOfMemory())
-        Fail("the line buffer gave fewer lines than the data has");
     return 0;
 }

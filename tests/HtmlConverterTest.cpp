@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConvertFile.h"
+#include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
 #include "PageHelpers.h"
@@ -55,6 +56,19 @@ TEST(ConvertAll, LinesAndTheirEnds) {
     EXPECT_EQ("\r\n\r\nx\r\n", PageBody(PageOf("\n\r\nx")));
     EXPECT_EQ("a\r\r\n", PageBody(PageOf("a\r\r\n")));
     EXPECT_EQ("a\r\n", PageBody(PageOf(std::string("a\0b\n", 4)))) << "a NUL ends what is shown";
+}
+
+// A word is cut where its line ends: in a source whose lines are looked at where
+// they lie, the CR or LF that ends a line follows it and is a word byte to the
+// tokenizer, and so are the bytes after it up to the source's end here (after a
+// word longer than a window, which is followed window by window).
+TEST(ConvertAll, WordsEndWithTheirLine) {
+    const std::string word(100, 'x'), tail(200, 'z');
+    EXPECT_EQ(
+        "<span class=keyword>int</span>\r\n<span class=number>0x1F</span>\r\n"
+        "<span class=keyword>return</span>\r\n" +
+            word + "\r\n" + tail + "\r\n",
+        PageBody(PageOf(std::string("int\r\n0x1F\nreturn\0y\n", 19) + word + "\r\n" + tail)));
 }
 
 // The input is read far ahead of the lines converted; the progress hook is told
@@ -110,12 +124,14 @@ TEST(BeginPage, EmptyInputGivesFrameOnly) {
         ReadBytes(path));
 }
 
-// Telling the character set reads the rest of the input once and goes back, so
-// the conversion still sees every line and the end flag is still clear.
+// Telling the character set looks at the rest of the input only, and leaves the
+// input where it was, so the conversion still sees every line from there (here
+// cut from the block in place) and the end flag is still clear.
 TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     TempDir dir;
     std::string source = dir.File("u.cpp");
-    ASSERT_TRUE(WriteBytes(source, "a\n\xc3\xa9\n"));
+    const std::string rest(100, 'x');
+    ASSERT_TRUE(WriteBytes(source, "\xa9\n\xc3\xa9\n" + rest + "\n"));
     CMemoryStream input;
     ASSERT_TRUE(input.Open(source.c_str(), OPEN_READ, nullptr));
     char line[8];
@@ -128,7 +144,25 @@ TEST(BeginPage, CharsetCheckLeavesInputWhereItWas) {
     converter.EndPage();
     std::string page = ReadBytes(dir.File("u.htm"));
     EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
-    EXPECT_EQ("\xc3\xa9\r\n", PageBody(page));
+    EXPECT_EQ("\xc3\xa9\r\n" + rest + "\r\n", PageBody(page));
+}
+
+// Any other stream is read a chunk at a time to tell the character set, then put
+// back where it was: a non-ASCII character after the first chunk decides.
+TEST(BeginPage, CharsetCheckReadsOtherStreamsAndGoesBack) {
+    TempDir dir;
+    std::string source = dir.File("f.cpp");
+    const std::string first(70000, 'a');
+    ASSERT_TRUE(WriteBytes(source, first + "\n\xc3\xa9\n"));
+    CFileStream input;
+    ASSERT_TRUE(input.Open(source.c_str(), OPEN_READ | OPEN_BINARY, nullptr));
+    CHtmlConverter converter(&input);
+    converter.BeginPage(dir.File("f.htm").c_str());
+    converter.ConvertAll();
+    converter.EndPage();
+    std::string page = ReadBytes(dir.File("f.htm"));
+    EXPECT_NE(std::string::npos, page.find("charset=utf-8"));
+    EXPECT_EQ(first + "\r\n\xc3\xa9\r\n", PageBody(page));
 }
 
 TEST(BeginPage, CharsetFollowsTheSource) {

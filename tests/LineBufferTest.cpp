@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,19 @@
 
 namespace {
 
+// A memory stream's lines are cut from its block where they lie; a class made
+// from it is read a piece at a time, as any other stream is.
+class ReadPieceByPiece : public CMemoryStream {};
+
+enum class Way { kInPlace, kPieceByPiece };
+
 // The lines a CLineBuffer of the given first capacity reads from a memory stream
-// holding these bytes.
-std::vector<std::string> LinesRead(const std::string& bytes, size_t firstCapacity) {
-    CMemoryStream input;
+// holding these bytes, looked at in place or read a piece at a time.
+std::vector<std::string> LinesRead(const std::string& bytes, size_t firstCapacity,
+                                   Way way = Way::kInPlace) {
+    CMemoryStream inPlace;
+    ReadPieceByPiece pieceByPiece;
+    CMemoryStream& input = way == Way::kInPlace ? inPlace : pieceByPiece;
     input.Open(nullptr, OPEN_WRITE, nullptr);
     if (!bytes.empty()) {
         input.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
@@ -23,10 +33,18 @@ std::vector<std::string> LinesRead(const std::string& bytes, size_t firstCapacit
     CLineBuffer buffer(firstCapacity);
     std::vector<std::string> lines;
     while (buffer.ReadLine(&input)) {
-        EXPECT_EQ('\0', buffer.Line()[buffer.Length()]);
-        lines.emplace_back(buffer.Line(), buffer.Length());
+        const char* line = buffer.Line();
+        const char after = line[buffer.Length()];
+        EXPECT_TRUE(after == '\0' || after == '\n' || after == '\r') << int(after);
+        // The sanitizer build tells a read past the bytes that may be read.
+        volatile char last = line[buffer.Length() + kSourceSlack - 1];
+        (void)last;
+        lines.emplace_back(line, buffer.Length());
     }
     EXPECT_FALSE(buffer.OutOfMemory());
+    if (!bytes.empty()) {
+        EXPECT_TRUE(input.IsEof()) << "the input was read to its end";
+    }
     return lines;
 }
 
@@ -74,6 +92,38 @@ TEST(LineBuffer, LongLinesAroundTheFirstCapacity) {
     }
     bytes += std::string(room, 'y');
     EXPECT_TRUE(LinesRead(bytes, CLineBuffer::kFirstCapacity) == SourceLines(bytes));
+}
+
+// Texts of up to some thousand bytes, many of them LF, CR, NUL and spaces, read
+// in place and a piece at a time through buffers of several sizes; and a CR LF at
+// every place around where a block stops being looked at in place, kSourceSlack
+// bytes before its end: the lines come whole either way.
+TEST(LineBuffer, InPlaceAndPieceByPieceGiveTheSameLines) {
+    std::vector<std::string> texts;
+    std::mt19937 random(8);
+    const char kBytes[] = {'a', 'a', 'a', ' ', '\r', '\n', '\n', '\0'};
+    for (int i = 0; i < 300; ++i) {
+        std::string text(random() % 3000, 'a');
+        for (char& c : text) c = kBytes[random() % sizeof kBytes];
+        texts.push_back(text);
+    }
+    for (size_t before = 0; before < 3 * kSourceSlack; ++before) {
+        for (size_t after : {kSourceSlack - 2, kSourceSlack - 1, kSourceSlack, kSourceSlack + 1}) {
+            texts.push_back(std::string(before, 'a') + "\r\n" + std::string(after, 'b'));
+        }
+    }
+    for (const std::string& text : texts) {
+        const std::vector<std::string> want = SourceLines(text);
+        for (size_t capacity : {2, 7, 64, 4096}) {
+            for (Way way : {Way::kInPlace, Way::kPieceByPiece}) {
+                if (LinesRead(text, capacity, way) != want) {
+                    ADD_FAILURE() << "\"" << Visible(text) << "\" from " << capacity << " bytes "
+                                  << (way == Way::kInPlace ? "in place" : "piece by piece");
+                    return;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

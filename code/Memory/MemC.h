@@ -92,6 +92,10 @@ public:
     // Why the last load (Open or LoadFile) failed, as CFileStream::LastError
     // tells it (STREAM_EMPTY_FILE for a file of no bytes); 0 after one that did not.
     int LoadError() const { return loadError_; }
+    // The block, for a reader that looks at the data (GetSize bytes) in place
+    // rather than through Read; null when there is none. Valid as long as the
+    // block is (see LoadFile).
+    const unsigned char* Block() const { return start_; }
 
 private:
     unsigned Offset() const { return static_cast<unsigned>(position_ - start_); }
