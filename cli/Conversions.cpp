@@ -35,6 +35,7 @@ constexpr size_t kQueuedSources = 1024;
 struct Task {
     std::string source;
     std::string base;
+    std::string page;  // with an output folder, the page's path below it
 };
 
 // Sources waiting for a job, by folder. Jobs writing pages into one folder
@@ -209,13 +210,13 @@ public:
                 ForEachSource(
                     argument.path,
                     [&](const std::string& path) {
-                        return push({path, argument.path});
+                        return push({path, argument.path, {}});
                     },
                     [this](const std::string& path, int error) {
                         reporter_.Failure(kErrorLoadingFile, path, error);
                     });
             } else {
-                push({argument.path, ""});
+                push({argument.path, "", {}});
             }
         }
         reporter_.AllFound();
@@ -240,9 +241,10 @@ private:
     // folders named): the first in the walk's order has it, and a later one is
     // a failure, or skipped when it is the same file reached by another path.
     // False when task is not to be converted.
-    bool Claim(const Task& task) {
+    bool Claim(Task& task) {
         if (line_.outputFolder.empty() || !line_.outputPage.empty()) return true;
-        auto claimed = claims_.emplace(PageUnder(line_.outputFolder, task), task.source);
+        task.page = PageUnder(line_.outputFolder, task);
+        auto claimed = claims_.emplace(task.page, task.source);
         if (claimed.second) return true;
         const std::string& first = claimed.first->second;
         std::error_code ec;
@@ -260,7 +262,7 @@ private:
         } else if (!line_.outputPage.empty()) {
             options.pagePath = line_.outputPage;
         } else if (!line_.outputFolder.empty()) {
-            options.pagePath = PageUnder(line_.outputFolder, task);
+            options.pagePath = task.page;
             std::error_code ec;
             fs::create_directories(fs::path(options.pagePath).parent_path(), ec);
             if (ec) {
