@@ -174,6 +174,12 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         *error = "-o writes the page of one FILE: give one, without -r or -d";
         return CommandLineAction::Error;
     }
+    int standardInputs = 0;
+    for (const SourceArgument& source : line->sources) standardInputs += source.path == "-";
+    if (standardInputs > 1) {
+        *error = "standard input (-) can be read only once";
+        return CommandLineAction::Error;
+    }
     if (!line->outputFolder.empty()) {
         for (const SourceArgument& source : line->sources) {
             if (source.path == "-") {

@@ -21,6 +21,7 @@
 #include "QuoteName.h"
 #include "Reporter.h"
 #include "SourceTree.h"
+#include "Stylesheet.h"
 
 namespace fs = std::filesystem;
 
@@ -157,7 +158,10 @@ public:
         : line_(line), stop_(stop), reporter_(isatty(2) == 1) {
         options_.stylesheet = line.stylesheet;
         options_.cancel = &stop;
-        if (line.index) indexFolder_ = IndexFolder();
+        if (line.index) {
+            indexFolder_ = IndexFolder();
+            indexPath_ = Place((fs::path(indexFolder_) / "index.htm").string());
+        }
     }
 
     int Run() {
@@ -237,20 +241,37 @@ private:
         return ".";
     }
 
-    // With an output folder, two sources may map to one page (a.cpp below two
-    // folders named): the first in the walk's order has it, and a later one is
-    // a failure, or skipped when it is the same file reached by another path.
-    // False when task is not to be converted.
+    // A path as the place it names, to tell whether two paths name one place.
+    static std::string Place(const std::string& path) {
+        std::error_code ec;
+        return (fs::current_path(ec) / path).lexically_normal().string();
+    }
+
+    // The index has its place before any page: the page of a source named
+    // "index" would land there, and is a failure. With an output folder, two
+    // sources may map to one page (a.cpp below two folders named): the first in
+    // the walk's order has it, and a later one is a failure, or skipped when it
+    // is the same file reached by another path. False when task is not to be
+    // converted.
     bool Claim(Task& task) {
-        if (line_.outputFolder.empty() || !line_.outputPage.empty()) return true;
-        task.page = PageUnder(line_.outputFolder, task);
+        if (!line_.outputPage.empty()) return true;
+        if (!line_.outputFolder.empty()) task.page = PageUnder(line_.outputFolder, task);
+        const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
+        if (line_.index && Place(page) == indexPath_) {
+            reporter_.Failure(kErrorWritingFile, page,
+                              "kept for the index; " + QuoteName(task.source) +
+                                  " is not converted");
+            return false;
+        }
+        if (line_.outputFolder.empty()) return true;
         auto claimed = claims_.emplace(task.page, task.source);
         if (claimed.second) return true;
         const std::string& first = claimed.first->second;
         std::error_code ec;
         if (fs::equivalent(first, task.source, ec)) return false;
         reporter_.Failure(kErrorWritingFile, claimed.first->first,
-                          "also the page of " + QuoteName(first));
+                          "also the page of " + QuoteName(first) + "; " +
+                              QuoteName(task.source) + " is not converted");
         return false;
     }
 
@@ -273,6 +294,13 @@ private:
         }
         std::string page = options.pagePath.empty() ? PagePathFor(task.source) : options.pagePath;
         if (line_.update && !options.toStandardOutput && PageIsNewer(task.source, page)) {
+            // The page stays; a stylesheet removed since is written again.
+            std::string stylesheet;
+            int error = 0;
+            if (options.stylesheet &&
+                WriteStylesheetBeside(page, &stylesheet, &error) == StylesheetOutcome::NotWritable) {
+                reporter_.Failure(kErrorWritingFile, stylesheet, error);
+            }
             Indexed(page);
             reporter_.Done(0);
             return;
@@ -339,6 +367,7 @@ private:
     Reporter reporter_;
     ConvertOptions options_;
     std::string indexFolder_;
+    std::string indexPath_;  // as Place gives it
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
     // With an output folder: each page of the run, and the source it is the page

@@ -42,6 +42,7 @@ void AppendEscape(std::string& out, unsigned char byte) {
 }  // namespace
 
 std::string QuoteName(const std::string& name) {
+    if (name.empty()) return "''";  // shown as nothing, an empty name would go unseen
     bool plain = true;
     for (size_t i = 0; i < name.size() && plain;) {
         size_t length = PrintableLength(name.data() + i, name.size() - i);

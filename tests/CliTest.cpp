@@ -129,7 +129,7 @@ TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
 
 // A name holding control bytes, or bytes that are not valid in the locale, is
 // quoted as a shell would take it, so that no name can act on the terminal;
-// plain names stand as they are.
+// plain names stand as they are, and an empty name is shown as ''.
 TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
     const struct {
         const char* name;
@@ -144,6 +144,7 @@ TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
         {"latin\xe9.cpp", "'latin'$'\\351''.cpp'"},
         {"it's\r\t.cpp", "'it'\\''s'$'\\r\\t''.cpp'"},
         {"\033", "$'\\033'"},
+        {"", "''"},
     };
     TempDir dir;
     for (const auto& c : cases) {

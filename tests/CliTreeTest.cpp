@@ -182,6 +182,13 @@ TEST_F(CliTree, CommandLines) {
          "buildhtml: --index goes with -r or -d\nTry 'buildhtml --help' for more information.\n",
          {},
          {}},
+        {{"-", "-"},
+         "",
+         2,
+         "buildhtml: standard input (-) can be read only once\nTry 'buildhtml --help' for more "
+         "information.\n",
+         {},
+         {}},
         {{"-j", "0", "tree"},
          "",
          2,
@@ -322,8 +329,10 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
     ASSERT_TRUE(WriteBytes(dir.File("other/main.cpp"), "int other;\n"));
     CommandResult r = Cli({"-r", "-d", "site", "-j", "4", "--no-stylesheet", "tree", "other"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("buildhtml: error writing file: site/main.cpp.htm: also the page of tree/main.cpp\n",
-              r.err);
+    EXPECT_EQ(
+        "buildhtml: error writing file: site/main.cpp.htm: also the page of tree/main.cpp; "
+        "other/main.cpp is not converted\n",
+        r.err);
     EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(dir.File("site/main.cpp.htm")));
     fs::remove_all(dir.File("site"));
 
@@ -334,14 +343,16 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
 }
 
 // -u passes over a source whose page is newer, and converts it again once the
-// source is newer than its page.
+// source is newer than its page. A stylesheet removed meanwhile is written again.
 TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
     ASSERT_EQ(0, Cli({"-r", "tree"}).status);
     std::string page = dir.File("tree/main.cpp.htm");
     ASSERT_TRUE(WriteBytes(page, "kept"));
+    ASSERT_EQ(0, unlink(dir.File("tree/mystyles.css").c_str()));
     CommandResult r = Cli({"-u", "-r", "tree"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("kept", ReadBytes(page));
+    EXPECT_EQ(kStylesheet, ReadBytes(dir.File("tree/mystyles.css")));
     // The source becomes newer than its page.
     struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
     struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -427,6 +438,27 @@ document.getElementById('index').onload = function () {
               PercentDecode(result.substr(bar + 1)));
     for (const char* folder : {"./", "lib/", "lib/deep/"})
         EXPECT_NE(std::string::npos, shown.find(folder)) << shown;
+}
+
+// The index has its place before any page: a source whose page would land
+// there is a failure, and the index is written.
+TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
+    ASSERT_TRUE(WriteBytes(dir.File("index"), "int from_index;\n"));
+    CommandResult r = Cli({"-d", "site", "--index", "--no-stylesheet", "index", "tree/main.cpp"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: site/index.htm: kept for the index; index is not "
+              "converted\n",
+              r.err);
+    std::string index = ReadBytes(dir.File("site/index.htm"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"tree/main.cpp.htm\">")) << index;
+    EXPECT_EQ(std::string::npos, index.find("from_index")) << index;
+
+    r = Cli({"-r", "--index", "--no-stylesheet", "./index"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: ./index.htm: kept for the index; ./index is not "
+              "converted\n",
+              r.err);
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
 }
 
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
