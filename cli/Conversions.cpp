@@ -258,9 +258,9 @@ private:
         if (!line_.outputFolder.empty()) task.page = PageUnder(line_.outputFolder, task);
         const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
         if (line_.index && Place(page) == indexPath_) {
-            reporter_.Failure(kErrorWritingFile, page,
-                              "kept for the index; " + QuoteName(task.source) +
-                                  " is not converted");
+            reporter_.Failure(
+                kErrorWritingFile, page,
+                "kept for the index; " + QuoteName(task.source) + " is not converted");
             return false;
         }
         if (line_.outputFolder.empty()) return true;
@@ -270,8 +270,8 @@ private:
         std::error_code ec;
         if (fs::equivalent(first, task.source, ec)) return false;
         reporter_.Failure(kErrorWritingFile, claimed.first->first,
-                          "also the page of " + QuoteName(first) + "; " +
-                              QuoteName(task.source) + " is not converted");
+                          "also the page of " + QuoteName(first) + "; " + QuoteName(task.source) +
+                              " is not converted");
         return false;
     }
 
@@ -297,8 +297,8 @@ private:
             // The page stays; a stylesheet removed since is written again.
             std::string stylesheet;
             int error = 0;
-            if (options.stylesheet &&
-                WriteStylesheetBeside(page, &stylesheet, &error) == StylesheetOutcome::NotWritable) {
+            if (options.stylesheet && WriteStylesheetBeside(page, &stylesheet, &error) ==
+                                          StylesheetOutcome::NotWritable) {
                 reporter_.Failure(kErrorWritingFile, stylesheet, error);
             }
             Indexed(page);
