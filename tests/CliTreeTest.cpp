@@ -446,18 +446,20 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     ASSERT_TRUE(WriteBytes(dir.File("index"), "int from_index;\n"));
     CommandResult r = Cli({"-d", "site", "--index", "--no-stylesheet", "index", "tree/main.cpp"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("buildhtml: error writing file: site/index.htm: kept for the index; index is not "
-              "converted\n",
-              r.err);
+    EXPECT_EQ(
+        "buildhtml: error writing file: site/index.htm: kept for the index; index is not "
+        "converted\n",
+        r.err);
     std::string index = ReadBytes(dir.File("site/index.htm"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"tree/main.cpp.htm\">")) << index;
     EXPECT_EQ(std::string::npos, index.find("from_index")) << index;
 
     r = Cli({"-r", "--index", "--no-stylesheet", "./index"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("buildhtml: error writing file: ./index.htm: kept for the index; ./index is not "
-              "converted\n",
-              r.err);
+    EXPECT_EQ(
+        "buildhtml: error writing file: ./index.htm: kept for the index; ./index is not "
+        "converted\n",
+        r.err);
     EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
 }
 
