@@ -30,6 +30,10 @@ static_assert(EntityBytesAreOperators(), "words and spaces must never need an en
 // How much of the input BeginPage reads at a time to tell its character set.
 constexpr unsigned kCharsetChunk = 64 * 1024;
 
+// The bytes that may open a UTF-8 text to mark it as such.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
+
 // How much input ConvertAll takes between two calls of the progress hook.
 constexpr size_t kBytesPerReport = 1024 * 1024;
 
@@ -124,8 +128,20 @@ void CHtmlConverter::WriteHead() {
 void CHtmlConverter::ConvertAll() {
     tokenizer_.StartPage();  // a comment never carries over from an earlier page
     size_t untilReport = kBytesPerReport;
+    bool firstLine = true;
     while (line_.ReadLine(input_)) {
-        tokenizer_.ConvertLine(line_.Line(), line_.Length());
+        const char* line = line_.Line();
+        size_t length = line_.Length();
+        // A UTF-8 byte order mark is shown as it stands but is no part of the
+        // first word, which would otherwise never be a keyword.
+        if (firstLine && length >= kByteOrderMarkLength &&
+            std::memcmp(line, kByteOrderMark, kByteOrderMarkLength) == 0) {
+            writer_.Raw(line, kByteOrderMarkLength);
+            line += kByteOrderMarkLength;
+            length -= kByteOrderMarkLength;
+        }
+        firstLine = false;
+        tokenizer_.ConvertLine(line, length);
         writer_.Raw("\n", 1);
         size_t taken = line_.Length() + 1;
         if (taken < untilReport) {

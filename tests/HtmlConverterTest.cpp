@@ -58,6 +58,30 @@ TEST(ConvertAll, LinesAndTheirEnds) {
     EXPECT_EQ("a\r\n", PageBody(PageOf(std::string("a\0b\n", 4)))) << "a NUL ends what is shown";
 }
 
+// A byte order mark at the start of the source is shown as it stands, and the
+// first word after it is found as if it were not there; anywhere else its bytes
+// are word bytes like any others of 128 or more.
+TEST(ConvertAll, ByteOrderMarkIsNoPartOfTheFirstWord) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string source, body;
+    } cases[] = {
+        {bom + "int x;\n",
+         bom + "<span class=keyword>int</span> x<span class=operator>;</span>\r\n"},
+        {bom + "// note", bom + "<span class=comment>// note</span>\r\n"},
+        {bom, bom + "\r\n"},
+        {"\xEF\xBBint", "\xEF\xBBint\r\n"},
+        {"x\n" + bom + "int", "x\r\n" + bom + "int\r\n"},
+        {" " + bom + "int", " " + bom + "int\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string page = PageOf(c.source);
+        EXPECT_EQ(c.body, PageBody(page));
+    }
+    EXPECT_NE(std::string::npos, PageOf(bom + "int x;\n").find("charset=utf-8"));
+}
+
 // A word is cut where its line ends: in a source whose lines are looked at where
 // they lie, the CR or LF that ends a line follows it and is a word byte to the
 // tokenizer, and so are the bytes after it up to the source's end here (after a
