@@ -359,7 +359,7 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     m_progress.DestroyWindow();
     if (m_batchSize > 1 && !m_cancel.load()) {
         std::string line = PagesWritten();
-        if (m_batchWritten > 0) line += ", the last " + FileName(m_lastPage);
+        if (m_batchWritten > 0) line += ", the last: " + FileName(m_lastPage);
         SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
     }
     m_busy = false;

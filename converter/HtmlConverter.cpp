@@ -162,6 +162,9 @@ void CHtmlConverter::ConvertAll() {
 }
 
 void CHtmlConverter::EndPage() {
+    // A block comment the source leaves open ends with the page's text, so that
+    // no span runs into the page's own markup.
+    if (tokenizer_.InBlockComment()) writer_.Close(PieceClass::kBlockComment);
     for (const char* line : kPageTail) {
         writer_.Raw(line, std::strlen(line));
     }

@@ -428,7 +428,7 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
     ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
-    ExpectResult("Wrote 2 of 3 pages, the last caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
+    ExpectResult("Wrote 2 of 3 pages, the last: caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
     EXPECT_NE(std::string::npos, ReadBytes(latin1 + ".htm").find("cafe"));
@@ -443,13 +443,13 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ASSERT_TRUE(WriteBytes(tree + "/readme.txt", "x"));
     ASSERT_TRUE(WriteBytes(tree + "/sub/b.hpp", "int b;\n"));
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
-    ExpectResult("Wrote 2 pages, the last b.hpp.htm", "in " + tree + "/sub");
+    ExpectResult("Wrote 2 pages, the last: b.hpp.htm", "in " + tree + "/sub");
     // A folder's sources come in their turn, before what was dropped after it,
     // and count in the batch.
     std::string after = dir.File("after.c");
     ASSERT_TRUE(WriteBytes(after, "int after;\n"));
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({tree, after}); });
-    ExpectResult("Wrote 3 pages, the last after.c.htm", "in " + dir.path());
+    ExpectResult("Wrote 3 pages, the last: after.c.htm", "in " + dir.path());
     EndWithEscape();
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
     EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
@@ -511,7 +511,7 @@ TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     ExpectWarning("Wrote 1 of 2 pages; these failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
-    ExpectResult("Wrote 1 of 2 pages, the last main.cpp.htm", "in " + dir.path());
+    ExpectResult("Wrote 1 of 2 pages, the last: main.cpp.htm", "in " + dir.path());
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_TRUE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
@@ -540,7 +540,7 @@ TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
             "error loading file: " +
             missing + ": No such file or directory",
         "Build HTML");
-    ExpectResult("Wrote 3 of 6 pages, the last e.c.htm", "in " + tree);
+    ExpectResult("Wrote 3 of 6 pages, the last: e.c.htm", "in " + tree);
 
     std::vector<std::string> absent;
     std::string lines;

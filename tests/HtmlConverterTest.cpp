@@ -15,14 +15,15 @@
 
 namespace {
 
-// Only a block comment carries over from one line to the next; a literal left
-// open ends with its line, its span closed there.
+// Only a block comment carries over from one line to the next, and one the
+// source leaves open ends with the page's text; a literal left open ends with
+// its line, its span closed there.
 TEST(ConvertAll, BlockCommentsSpanLinesLiteralsDoNot) {
     EXPECT_EQ("<span class=commblock>/* a\r\nb */</span> <span class=keyword>int</span>\r\n",
               PageBody(PageOf("/* a\nb */ int\n")));
     EXPECT_EQ("<span class=string>\"open</span>\r\n<span class=keyword>int</span>\r\n",
               PageBody(PageOf("\"open\nint\n")));
-    EXPECT_EQ("<span class=commblock>/*/\r\nstill\r\n", PageBody(PageOf("/*/\nstill")));
+    EXPECT_EQ("<span class=commblock>/*/\r\nstill\r\n</span>", PageBody(PageOf("/*/\nstill")));
 }
 
 // A line far longer than the reading buffer is one page line, converted as one:

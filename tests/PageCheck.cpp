@@ -81,6 +81,7 @@ std::string Shown(const std::string& markup, std::string* problem) {
             out += c;
         }
     }
+    if (!openSpan.empty()) *problem = "a " + openSpan + " span open at the end of the page";
     return out;
 }
 
