@@ -61,7 +61,13 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         room_.wait(lock, [this] { return closed_ || size_ < capacity_; });
         if (closed_) return false;
-        if (folders_.empty() || folders_.back().name != folder) folders_.push_back({folder, {}, 0});
+        if (folders_.empty() || folders_.back().name != folder) {
+            // The folder before is done with once no job works in it any more:
+            // Done leaves the last folder for the walker.
+            if (!folders_.empty() && folders_.back().tasks.empty() && folders_.back().busy == 0)
+                folders_.pop_back();
+            folders_.push_back({folder, {}, 0});
+        }
         folders_.back().tasks.push_back(std::move(task));
         ++size_;
         ready_.notify_one();
@@ -218,7 +224,8 @@ public:
                     },
                     [this](const std::string& path, int error) {
                         reporter_.Failure(kErrorLoadingFile, path, error);
-                    });
+                    },
+                    &stop_);  // a long walk through folders without sources stops too
             } else {
                 push({argument.path, "", {}});
             }

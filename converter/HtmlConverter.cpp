@@ -143,7 +143,7 @@ void CHtmlConverter::ConvertAll() {
         firstLine = false;
         tokenizer_.ConvertLine(line, length);
         writer_.Raw("\n", 1);
-        size_t taken = line_.Length() + 1;
+        size_t taken = line_.Taken();
         if (taken < untilReport) {
             untilReport -= taken;
             continue;

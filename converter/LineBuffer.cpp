@@ -107,7 +107,7 @@ bool CLineBuffer::SetLine(const char* line) {
     std::memset(data_ + length, 0, kSourceSlack);
     bytes_ = data_;
     line_ = data_;
-    length_ = length;
+    length_ = taken_ = length;
     next_ = filled_ = 0;
     return true;
 }

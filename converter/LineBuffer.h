@@ -51,6 +51,9 @@ public:
     const char* Line() const { return line_; }
     // Its length up to that byte.
     size_t Length() const { return length_; }
+    // Bytes of input the line read last took: its own, those its NUL cut off,
+    // and its line end.
+    size_t Taken() const { return taken_; }
     // Bytes read from the input ahead of the lines handed out.
     size_t Unread() const { return filled_ - next_; }
     bool OutOfMemory() const { return outOfMemory_; }
@@ -85,6 +88,7 @@ private:
     bool ended_ = false;
     const char* line_ = "";
     size_t length_ = 0;
+    size_t taken_ = 0;
     bool outOfMemory_ = false;
 };
 
@@ -128,5 +132,6 @@ inline void CLineBuffer::TakeLine(size_t length, size_t terminator) {
     if (bytes_ == data_) data_[next_ + length] = '\0';
     line_ = bytes_ + next_;
     length_ = length;
-    next_ += length + terminator;
+    taken_ = length + terminator;
+    next_ += taken_;
 }

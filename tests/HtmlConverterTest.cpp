@@ -98,31 +98,37 @@ TEST(ConvertAll, WordsEndWithTheirLine) {
 
 // The input is read far ahead of the lines converted; the progress hook is told
 // the bytes of whole lines converted, never what was only read, and the hook can
-// stop the conversion.
+// stop the conversion. A line counts every byte it took, also those after a NUL
+// that the page leaves out, and its CR LF.
 TEST(ConvertAll, ProgressCountsTheLinesConverted) {
-    const std::string line = std::string(99, 'x') + "\n";  // 100 bytes, not a divisor of a read
-    std::string source;
-    while (source.size() < 3u << 20) source += line;
-    CMemoryStream input;
-    input.Open(nullptr, OPEN_WRITE, nullptr);
-    input.Write(source.data(), static_cast<unsigned>(source.size()));
-    input.Seek(0, 0);
-    TempDir dir;
-    CHtmlConverter converter(&input);
-    std::vector<uint64_t> reported;
-    converter.SetProgressHook([&](uint64_t consumed) {
-        reported.push_back(consumed);
-        return reported.size() < 2;
-    });
-    converter.BeginPage(dir.File("p.htm").c_str());
-    converter.ConvertAll();
-    EXPECT_TRUE(converter.Stopped());
-    ASSERT_EQ(2u, reported.size());
-    for (uint64_t consumed : reported) {
-        EXPECT_EQ(0u, consumed % line.size()) << consumed;
-        EXPECT_GE(consumed, 1u << 20);
+    // 100 bytes each, not a divisor of a read.
+    for (const std::string& line :
+         {std::string(99, 'x') + "\n", std::string("\0", 1) + std::string(98, 'x') + "\n",
+          std::string(98, 'x') + "\r\n"}) {
+        SCOPED_TRACE(line.substr(1, 1) + " " + std::to_string(line.find('\r')));
+        std::string source;
+        while (source.size() < 3u << 20) source += line;
+        CMemoryStream input;
+        input.Open(nullptr, OPEN_WRITE, nullptr);
+        input.Write(source.data(), static_cast<unsigned>(source.size()));
+        input.Seek(0, 0);
+        TempDir dir;
+        CHtmlConverter converter(&input);
+        std::vector<uint64_t> reported;
+        converter.SetProgressHook([&](uint64_t consumed) {
+            reported.push_back(consumed);
+            return reported.size() < 2;
+        });
+        converter.BeginPage(dir.File("p.htm").c_str());
+        converter.ConvertAll();
+        EXPECT_TRUE(converter.Stopped());
+        ASSERT_EQ(2u, reported.size());
+        for (uint64_t consumed : reported) {
+            EXPECT_EQ(0u, consumed % line.size()) << consumed;
+            EXPECT_GE(consumed, 1u << 20);
+        }
+        EXPECT_LT(reported[0], reported[1]);
     }
-    EXPECT_LT(reported[0], reported[1]);
 }
 
 // An empty input stream gives just the head and the tail.
