@@ -41,12 +41,28 @@
 
 namespace {
 
-// A new folder under $TMPDIR (or /tmp) for the benchmark's files.
-std::string MakeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/buildhtml-bench-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
+// A new folder under $TMPDIR (or /tmp) for the benchmark's files, removed with
+// all it holds however the benchmark ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base && *base ? base : "/tmp") + "/buildhtml-bench-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    // "" when it could not be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 double Mib(double bytes) {
     return bytes / (1024.0 * 1024.0);
@@ -200,7 +216,8 @@ Spread SpreadOf(std::vector<double> values) {
 }
 
 int Throughput(size_t minMb, int runs) {
-    std::string dir = MakeTempDir();
+    ScratchFolder scratch;
+    const std::string& dir = scratch.path();
     if (dir.empty()) return 1;
     std::string source = dir + "/corpus.cpp";
     size_t bytes = MakeCorpus(source, minMb * 1024 * 1024);
@@ -276,10 +293,6 @@ int Throughput(size_t minMb, int runs) {
 
     std::printf("peak memory: %.1f MiB (source + longest line + %.1f MiB)\n", Mib(peak),
                 Mib(peak - bytes - static_cast<double>(longest)));
-    unlink(page.c_str());
-    unlink(source.c_str());
-    unlink((dir + "/" + kStylesheetName).c_str());
-    rmdir(dir.c_str());
     return 0;
 }
 
@@ -330,13 +343,13 @@ double CliPeak(const std::string& cli, const std::string& dir, int count) {
 }
 
 int ManyFiles(const std::string& cli, int count) {
-    std::string dir = MakeTempDir();
+    ScratchFolder scratch;
+    const std::string& dir = scratch.path();
     if (dir.empty()) return 1;
     double few = CliPeak(cli, dir, 100);
     auto start = std::chrono::steady_clock::now();
     double many = CliPeak(cli, dir, count);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    rmdir(dir.c_str());
     if (few < 0 || many < 0) return 1;
     std::printf("buildhtml over 100 files: peak memory %.1f MiB\n", Mib(few));
     std::printf("buildhtml over %d files: peak memory %.1f MiB, %.2f s\n", count, Mib(many),
@@ -378,7 +391,8 @@ void RemovePages(const std::string& dir) {
 // One buildhtml -r over a copy of /usr/include, with one job and with the
 // default of one per core, side by side, several times each.
 int Tree(const std::string& cli, int runs) {
-    std::string dir = MakeTempDir();
+    ScratchFolder scratch;
+    const std::string& dir = scratch.path();
     if (dir.empty()) return 1;
     std::string tree = dir + "/include";
     size_t sources = 0;
@@ -426,7 +440,6 @@ int Tree(const std::string& cli, int runs) {
     int counted = std::min(cores, 8);
     std::printf("speed-up: %.1f x on %d cores (%.2f x per core of the first %d; target 0.70)\n",
                 speedup, cores, speedup / counted, counted);
-    std::filesystem::remove_all(dir);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Sixteen source bytes looked at together: the tokenizer and the page writer find
-// the few bytes that matter among them with a handful of instructions instead of
-// a test per byte. Written with the compiler's vector types, so it builds for any
+// Sixteen source bytes looked at together: the line buffer, the character-set
+// check, the portable window classification and the keyword lookup find the few
+// bytes that matter among them with a handful of instructions instead of a test
+// per byte. Written with the compiler's vector types, so it builds for any
 // machine; on x86-64 every operation is one SSE2 instruction or two.
 #pragma once
 

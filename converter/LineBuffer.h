@@ -26,8 +26,8 @@ public:
     // Most lines are far shorter, and come in one piece.
     static constexpr size_t kFirstCapacity = 64 * 1024;
 
-    // The buffer starts at firstCapacity bytes (at least 2), the most read from the
-    // stream at a time, and doubles as a line needs.
+    // The buffer starts at firstCapacity bytes (at least 2) and doubles as a line
+    // needs; each read from the stream fills what room there is.
     explicit CLineBuffer(size_t firstCapacity = kFirstCapacity)
         : firstCapacity_(firstCapacity < 2 ? 2 : firstCapacity) {}
     ~CLineBuffer();
