@@ -51,6 +51,12 @@ TEST(GuiProgram, FailuresToStart) {
          2,
          "buildhtml-gui: unknown option: --bogus\n"
          "Try 'buildhtml-gui --help' for more information.\n"},
+        // Control bytes never reach the terminal.
+        {{"-\033[2J\t\x7f"},
+         {},
+         2,
+         "buildhtml-gui: unknown option: -?[2J??\n"
+         "Try 'buildhtml-gui --help' for more information.\n"},
         {{"a.cpp"},
          {},
          1,

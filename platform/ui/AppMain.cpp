@@ -34,6 +34,16 @@ std::string BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+// An argument as it can be shown on a terminal: each control byte as "?", as
+// ls -q shows names, so that no argument can move the cursor or clear the screen.
+std::string Shown(const char* argument) {
+    std::string shown = argument;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return shown;
+}
+
 int NoDisplay(const std::string& why) {
     std::fprintf(stderr, "%s: no display to open the window on (%s)\n", program.c_str(),
                  why.c_str());
@@ -108,7 +118,7 @@ int main(int argc, char** argv) {
             return 0;
         } else {
             std::fprintf(stderr, "%s: unknown option: %s\nTry '%s --help' for more information.\n",
-                         program.c_str(), arg, program.c_str());
+                         program.c_str(), Shown(arg).c_str(), program.c_str());
             return 2;
         }
     }
