@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "ByteBlock.h"
+#include "Processor.h"
 
 #if BUILDHTML_CLASSIFY_WITH_AVX2
 #include <immintrin.h>
@@ -81,14 +82,6 @@ __attribute__((target("avx2"))) inline uint32_t Without(__m256i classes, unsigne
 
 }  // namespace
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 __attribute__((target("avx2"))) WindowMasks ClassifyWithAvx2(const char* p, const char* end) {
     const __m256i low = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbles.low)));
@@ -119,8 +112,8 @@ __attribute__((target("avx2"))) WindowMasks ClassifyWithAvx2(const char* p, cons
 #endif
 
 #if BUILDHTML_CLASSIFY_WITH_AVX2
-WindowMasks (*const Classify)(const char*, const char*) = HasAvx2() ? ClassifyWithAvx2
-                                                                    : ClassifyPortably;
+WindowMasks (*const Classify)(const char*, const char*) = processor::HasAvx2() ? ClassifyWithAvx2
+                                                                               : ClassifyPortably;
 #else
 WindowMasks (*const Classify)(const char*, const char*) = ClassifyPortably;
 #endif

@@ -34,7 +34,6 @@ extern WindowMasks (*const Classify)(const char* p, const char* end);
 WindowMasks ClassifyPortably(const char* p, const char* end);
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define BUILDHTML_CLASSIFY_WITH_AVX2 1
-bool HasAvx2();
 WindowMasks ClassifyWithAvx2(const char* p, const char* end);
 #endif
 

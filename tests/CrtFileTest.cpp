@@ -11,6 +11,7 @@
 
 #include "CrtFile.h"
 #include "LineFeeds.h"
+#include "Processor.h"
 #include "TestFiles.h"
 
 namespace {
@@ -175,7 +176,7 @@ TEST(CrtFile, EveryWayOfTranslatingLineFeedsStoresWhatItTook) {
         {"portably", line_feeds::TranslatePortably}};
 #if BUILDHTML_LINE_FEEDS_IN_STEPS
     ways.push_back({"with SSE2", line_feeds::TranslateWithSse2});
-    if (line_feeds::HasAvx2()) ways.push_back({"with AVX2", line_feeds::TranslateWithAvx2});
+    if (processor::HasAvx2()) ways.push_back({"with AVX2", line_feeds::TranslateWithAvx2});
 #endif
     const size_t kLength = 140;  // more than four steps of 32 bytes
     const size_t kAmpleRoom = 2 * kLength + line_feeds::kRoomLeft;

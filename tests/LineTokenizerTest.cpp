@@ -8,6 +8,7 @@
 
 #include "LineTokenizer.h"
 #include "PageHelpers.h"
+#include "Processor.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
     std::vector<std::pair<const char*, WindowMasks (*)(const char*, const char*)>> ways = {
         {"portably", ClassifyPortably}};
 #if BUILDHTML_CLASSIFY_WITH_AVX2
-    if (HasAvx2()) ways.push_back({"with AVX2", ClassifyWithAvx2});
+    if (processor::HasAvx2()) ways.push_back({"with AVX2", ClassifyWithAvx2});
 #endif
     for (const auto& way : ways) {
         for (int b = 0; b < 256; ++b) {

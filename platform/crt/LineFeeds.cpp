@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Processor.h"
+
 #if BUILDHTML_LINE_FEEDS_IN_STEPS
 #include <immintrin.h>
 #endif
@@ -92,14 +94,6 @@ Translated TranslateWithSse2(char* to, size_t room, const char* from, size_t cou
     return TranslateInSteps<Sse2Step>(to, room, from, count);
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 __attribute__((target("avx2"))) Translated TranslateWithAvx2(char* to, size_t room,
                                                              const char* from, size_t count) {
     return TranslateInSteps<Avx2Step>(to, room, from, count);
@@ -109,7 +103,7 @@ __attribute__((target("avx2"))) Translated TranslateWithAvx2(char* to, size_t ro
 
 Translated Translate(char* to, size_t room, const char* from, size_t count) {
 #if BUILDHTML_LINE_FEEDS_IN_STEPS
-    static const bool avx2 = HasAvx2();
+    static const bool avx2 = processor::HasAvx2();
     return avx2 ? TranslateWithAvx2(to, room, from, count)
                 : TranslateWithSse2(to, room, from, count);
 #else

@@ -34,7 +34,6 @@ Translated TranslatePortably(char* to, size_t room, const char* from, size_t cou
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define BUILDHTML_LINE_FEEDS_IN_STEPS 1
 Translated TranslateWithSse2(char* to, size_t room, const char* from, size_t count);
-bool HasAvx2();
 Translated TranslateWithAvx2(char* to, size_t room, const char* from, size_t count);
 #endif
 
