@@ -20,6 +20,6 @@ bool IsUtf8Text(const std::string& bytes);
 // with the tail; every LF in it ends a CR LF line end; the text it shows (markup
 // removed, the three entities decoded) is SourceLines, each followed by a line
 // end; spans never nest; at the end of each page line no span is open but a
-// block comment's, and at the end of the text none at all. Returns "" when all of that holds, or
-// what does not.
+// block comment's, and at the end of the text none at all. Returns "" when all
+// of that holds, or what does not.
 std::string CheckPage(const std::string& source, const std::string& page);
