@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "QuoteName.h"
 
@@ -52,6 +54,28 @@ struct ValueOption {
     const char* longName;
 };
 constexpr ValueOption kValueOptions[] = {{'d', "output-dir"}, {'o', "output"}, {'j', "jobs"}};
+
+// Every long option's name.
+constexpr const char* kLongNames[] = {"recursive", "output-dir", "output",        "update",
+                                      "index",     "jobs",       "no-stylesheet", "stylesheet",
+                                      "help",      "version"};
+
+// The long option a name given stands for: its own, or the one option whose
+// name it is the start of, as "--rec" stands for "--recursive". "" when there is
+// none, or when it starts several, which then go to *several.
+std::string LongNameFor(const std::string& given, std::string* several) {
+    for (const char* name : kLongNames) {
+        if (given == name) return given;
+    }
+    std::vector<std::string> starts;
+    for (const char* name : kLongNames) {
+        if (!given.empty() && std::strncmp(name, given.c_str(), given.size()) == 0)
+            starts.push_back(name);
+    }
+    if (starts.size() == 1) return starts[0];
+    for (const std::string& name : starts) *several += (several->empty() ? "--" : ", --") + name;
+    return "";
+}
 
 bool TakeValue(char name, const std::string& value, CommandLine* line, std::string* error) {
     switch (name) {
@@ -105,8 +129,14 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         }
         if (arg.compare(0, 2, "--") == 0) {  // a long option, "--name" or "--name=value"
             size_t equals = arg.find('=');
-            std::string name =
+            std::string given =
                 arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            std::string several;
+            std::string name = LongNameFor(given, &several);
+            if (!several.empty()) {
+                *error = "option --" + QuoteName(given) + " is ambiguous: " + several;
+                return CommandLineAction::Error;
+            }
             const ValueOption* valued = nullptr;
             for (const ValueOption& v : kValueOptions) {
                 if (name == v.longName) valued = &v;

@@ -46,6 +46,23 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ("buildhtml " BUILDHTML_VERSION "\n", r.out);
 }
 
+// A long option may be cut short to any start of its name that no other option
+// shares; a name given whole is that option even when it starts another.
+TEST(Cli, LongOptionsCutShort) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    CommandResult r = Cli({"--no-s", "--output-d=site", "--j", "1", "a.c"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("site/a.c.htm"))));
+    EXPECT_FALSE(FileExists(dir.File("site/mystyles.css")));
+    r = Cli({"--output", "other.htm", "a.c"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("other.htm")));
+    r = Cli({"--ver"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("buildhtml " BUILDHTML_VERSION "\n", r.out);
+}
+
 TEST(Cli, UsageErrors) {
     const struct {
         std::vector<std::string> args;
@@ -58,6 +75,9 @@ TEST(Cli, UsageErrors) {
          "buildhtml: no FILE given\n"},
         {{"--nope", "a.cpp"}, "buildhtml: unknown option: --nope\n"},
         {{"-x"}, "buildhtml: unknown option: -x\n"},
+        {{"--out=page.htm", "a.cpp"},
+         "buildhtml: option --out is ambiguous: --output-dir, --output\n"},
+        {{"--=x", "a.cpp"}, "buildhtml: unknown option: --=x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
