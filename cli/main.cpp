@@ -48,12 +48,15 @@ void EndByStopSignal() {
 
 // Opens /dev/null for each of the standard streams the program was started
 // without: otherwise the next file opened takes its number, and messages meant
-// for the stream land in that file (a page). False when one cannot be opened.
+// for the stream land in that file (a page). It is opened the wrong way round
+// (input for writing, output for reading), so that reading or writing the
+// stream still fails as on a closed one ("Bad file descriptor") and nothing
+// counts as read or written. False when one cannot be opened.
 bool OpenMissingStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free number is fd's own, the ones below being open.
-        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return false;
+        if (open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY) != fd) return false;
     }
     return true;
 }

@@ -224,6 +224,40 @@ TEST(Cli, StartedWithoutStandardStreams) {
     }
 }
 
+// A standard stream the command was started without, or one open only the
+// other way, is one it cannot read or write: using it is a failure with that
+// reason, never a page silently thrown away or an empty source.
+TEST(Cli, StandardStreamsThatCannotBeUsed) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    const struct {
+        const char* redirections;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"<a.c >&-",
+         {"-"},
+         "buildhtml: error writing file: standard output: Bad file descriptor\n"},
+        {">&-",
+         {"-o", "-", "a.c"},
+         "buildhtml: error writing file: standard output: Bad file descriptor\n"},
+        {"1<a.c",
+         {"-o", "-", "a.c"},
+         "buildhtml: error writing file: standard output: Bad file descriptor\n"},
+        {">&-", {"--help"}, "buildhtml: write error: Bad file descriptor\n"},
+        {"<&-", {"-"}, "buildhtml: error loading file: standard input: Bad file descriptor\n"},
+        {"0>>a.c", {"-"}, "buildhtml: error loading file: standard input: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirections);
+        CommandResult r =
+            CliAfter(std::string("exec \"$0\" \"$@\" ") + c.redirections, c.args, dir.path());
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(c.message, r.err);
+        EXPECT_EQ("int a;\n", ReadBytes(dir.File("a.c")));
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BUILDHTML_SANITIZED 1
 #elif defined(__has_feature)

@@ -256,6 +256,17 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    // A stream open only the other way cannot be read (or written) at all: say
+    // so as a read or write of it would.
+    int access = ::fcntl(which, F_GETFL);
+    if (access < 0) {
+        return nullptr;
+    }
+    access &= O_ACCMODE;
+    if ((m.read && access == O_WRONLY) || ((m.write || m.append) && access == O_RDONLY)) {
+        errno = EBADF;
+        return nullptr;
+    }
     int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
         return nullptr;

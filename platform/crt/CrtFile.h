@@ -104,5 +104,6 @@ int crt_fclose_into(CRT_FILE* f, bool replace);
 
 // The process's standard input (which 0) or output (1) as a file in mode, on a
 // copy of its descriptor, so that closing it leaves the stream itself open.
-// Null with errno on failure.
+// Null with errno on failure: EBADF when the stream is not open for what mode
+// asks (standard input open only for writing, say).
 CRT_FILE* crt_fopen_standard(int which, const char* mode);
