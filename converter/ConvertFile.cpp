@@ -37,7 +37,9 @@ bool SameName(const std::string& a, const std::string& b) {
 // replaces a link, or another hard link of the file, leaves the source whole).
 bool WouldReplaceSource(const std::string& source, const std::string& page) {
     if (SameName(source, page)) return true;
+    // Only a source that is itself a link has a name of its own elsewhere.
     std::error_code ec;
+    if (!std::filesystem::is_symlink(source, ec)) return false;
     std::filesystem::path real = std::filesystem::canonical(source, ec);
     return !ec && SameName(real.string(), page);
 }
@@ -124,8 +126,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         result.error = source.LoadError();
         return result;
     }
-    if (!options.pagePath.empty() && !options.toStandardOutput &&
-        WouldReplaceSource(sourcePath, result.pagePath)) {
+    if (!options.toStandardOutput && WouldReplaceSource(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;
         result.error = kPageWouldReplaceSource;
         return result;

@@ -128,6 +128,18 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
         }
         EXPECT_EQ("int x;\n", ReadBytes(source));
     }
+
+    // A source that is a link to the place of its own page, as given or
+    // through a link to its folder.
+    ASSERT_TRUE(WriteBytes(dir.File("mine.cpp.htm"), "int mine;\n"));
+    ASSERT_EQ(0, symlink("mine.cpp.htm", dir.File("mine.cpp").c_str()));
+    for (const std::string& linked : {dir.File("mine.cpp"), dir.File("here/mine.cpp")}) {
+        SCOPED_TRACE(linked);
+        ConvertResult result = ConvertFile(linked);
+        EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+        EXPECT_EQ("the page would replace its source", ReasonText(result.error));
+        EXPECT_EQ("int mine;\n", ReadBytes(dir.File("mine.cpp.htm")));
+    }
 }
 
 // A request to stop, before or during the conversion, leaves the older page.
