@@ -107,6 +107,41 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
     }
 }
 
+// Reads input to its end into source, which is open for writing, in pieces up
+// to the streams' 2 GiB, as a file would be loaded whole, and leaves source at
+// its start. False, with result saying why, when it cannot or is stopped.
+bool ReadToEnd(CFileStream& input, const ConvertOptions& options, CMemoryStream& source,
+               ConvertResult& result) {
+    std::vector<char> piece(1 << 16);
+    uint64_t total = 0;
+    for (;;) {
+        if (Cancelled(options)) {
+            result.outcome = ConvertOutcome::Cancelled;
+            return false;
+        }
+        unsigned got = input.Read(piece.data(), static_cast<unsigned>(piece.size()));
+        if (got == 0) break;
+        total += got;
+        if (total > INT32_MAX || source.Write(piece.data(), got) != got) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = total > INT32_MAX ? STREAM_TOO_LARGE : ENOMEM;
+            return false;
+        }
+    }
+    // A stop signal cuts a read short: that is a stop, not a failure to read.
+    if (Cancelled(options)) {
+        result.outcome = ConvertOutcome::Cancelled;
+        return false;
+    }
+    if (input.IsError()) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = input.LastError() != 0 ? input.LastError() : EIO;
+        return false;
+    }
+    if (total > 0) source.Seek(0, 0);
+    return true;
+}
+
 }  // namespace
 
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
@@ -119,12 +154,23 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         return result;
     }
     CMemoryStream source;
-    // An empty file gives no block to load, yet it is a source all the same.
-    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr) &&
-        source.LoadError() != STREAM_EMPTY_FILE) {
-        result.outcome = ConvertOutcome::SourceNotLoadable;
-        result.error = source.LoadError();
-        return result;
+    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
+        if (source.LoadError() != STREAM_EMPTY_FILE) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = source.LoadError();
+            return result;
+        }
+        // An empty file gives no block to load, yet it is a source all the same;
+        // and a file whose size says empty may still hold bytes (the kernel's
+        // files under /proc do), so it is read to its end.
+        CFileStream input;
+        if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
+            !input.Open(sourcePath.c_str(), OPEN_READ | OPEN_BINARY, nullptr)) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = input.LastError();
+            return result;
+        }
+        if (!ReadToEnd(input, options, source, result)) return result;
     }
     if (!options.toStandardOutput && WouldReplaceSource(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;
@@ -148,34 +194,7 @@ ConvertResult ConvertStandardInput(const ConvertOptions& options) {
         result.error = input.LastError();
         return result;
     }
-    // Read in pieces up to the streams' 2 GiB, as a file would be loaded whole.
-    std::vector<char> piece(1 << 16);
-    uint64_t total = 0;
-    for (;;) {
-        if (Cancelled(options)) {
-            result.outcome = ConvertOutcome::Cancelled;
-            return result;
-        }
-        unsigned got = input.Read(piece.data(), static_cast<unsigned>(piece.size()));
-        if (got == 0) break;
-        total += got;
-        if (total > INT32_MAX || source.Write(piece.data(), got) != got) {
-            result.outcome = ConvertOutcome::SourceNotLoadable;
-            result.error = total > INT32_MAX ? STREAM_TOO_LARGE : ENOMEM;
-            return result;
-        }
-    }
-    // A stop signal cuts a read short: that is a stop, not a failure to read.
-    if (Cancelled(options)) {
-        result.outcome = ConvertOutcome::Cancelled;
-        return result;
-    }
-    if (input.IsError()) {
-        result.outcome = ConvertOutcome::SourceNotLoadable;
-        result.error = input.LastError() != 0 ? input.LastError() : EIO;
-        return result;
-    }
-    if (total > 0) source.Seek(0, 0);
+    if (!ReadToEnd(input, options, source, result)) return result;
     ConvertLoaded(source, 0666, where, result);
     return result;
 }

@@ -59,6 +59,35 @@ TEST_F(ConvertFileTest, EmptySourceGivesPageOfNoLines) {
     EXPECT_NE(std::string::npos, written.find("<pre>\r\n</pre>\r\n"));
 }
 
+// A file's size does not always tell its bytes: the kernel's files under /proc
+// say they are empty and are not, those under /sys say they hold a page of
+// bytes and hold a line; a file cut short while it is read is the same case.
+TEST_F(ConvertFileTest, FilesWhoseSizeIsNotTheirLength) {
+    struct Case {
+        const char* path;
+        ConvertOutcome outcome;
+        const char* shows;  // in the page, or the reason
+    };
+    const Case cases[] = {
+        {"/proc/version", ConvertOutcome::PageWritten, "Linux"},
+        {"/sys/devices/system/cpu/online", ConvertOutcome::SourceNotLoadable,
+         "changed while it was read: fewer bytes than its size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (access(c.path, R_OK) != 0) continue;  // a system without it
+        ConvertOptions options;
+        options.pagePath = page;
+        ConvertResult result = ConvertFile(c.path, options);
+        EXPECT_EQ(c.outcome, result.outcome);
+        if (c.outcome == ConvertOutcome::PageWritten) {
+            EXPECT_NE(std::string::npos, ReadBytes(page).find(c.shows));
+        } else {
+            EXPECT_EQ(c.shows, ReasonText(result.error));
+        }
+    }
+}
+
 TEST_F(ConvertFileTest, PagePathThatIsAFolderIsNotWritable) {
     ASSERT_TRUE(WriteBytes(source, "int x;\n"));
     ASSERT_EQ(0, mkdir(page.c_str(), 0755));

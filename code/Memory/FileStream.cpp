@@ -19,6 +19,8 @@ const char* StreamErrorText(int error) {
             return "2 GiB or more";
         case STREAM_EMPTY_FILE:
             return "empty file";
+        case STREAM_SHORT_FILE:
+            return "changed while it was read: fewer bytes than its size";
         default:
             return std::strerror(error);
     }
@@ -242,7 +244,13 @@ void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocato
     }
     errno = 0;
     if (Read(block, size) < size) {
-        Failed();
+        // Cut short by the end of the file rather than by an error: it shrank
+        // since its size was taken (or is a kernel file whose size is a guess).
+        if (IsError()) {
+            Failed();
+        } else {
+            error_ = STREAM_SHORT_FILE;
+        }
         MemFreeBlock(block, allocator);
         return nullptr;
     }

@@ -12,9 +12,11 @@ enum : int {
     STREAM_NOT_REGULAR_FILE = 0x4E01,  // a FIFO, device or socket: nothing to load or replace
     STREAM_TOO_LARGE,                  // a file of 2 GiB or more
     STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
+    STREAM_SHORT_FILE,                 // a file that ended before its size was read
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
-// or the streams' own ("not a regular file", "2 GiB or more", "empty file").
+// or the streams' own ("not a regular file", "2 GiB or more", "empty file",
+// "changed while it was read: fewer bytes than its size").
 const char* StreamErrorText(int error);
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
