@@ -393,6 +393,33 @@ TEST(CrtFile, TextReadsEndingInCrSetTheEndOnlyWhenShort) {
     }
 }
 
+// The end indicator, once set, holds: a file that grows after its end was read
+// gives nothing more until a seek, in either mode and for reads of any size.
+TEST(CrtFile, TheEndOnceMetHoldsUntilASeek) {
+    TempDir dir;
+    std::string path = dir.File("grows.txt");
+    for (const char* mode : {"rb", "rt"}) {
+        for (size_t count : {size_t{4}, size_t{1} << 20}) {
+            SCOPED_TRACE(std::string(mode) + " read " + std::to_string(count));
+            ASSERT_TRUE(WriteBytes(path, "ab"));
+            CRT_FILE* f = crt_fopen(path.c_str(), mode);
+            ASSERT_NE(nullptr, f);
+            std::vector<char> buf(count);
+            EXPECT_EQ(2u, crt_fread(buf.data(), 1, count, f));
+            EXPECT_NE(0, crt_feof(f));
+            CRT_FILE* more = crt_fopen(path.c_str(), "ab");
+            ASSERT_NE(nullptr, more);
+            EXPECT_EQ(2u, crt_fwrite("cd", 1, 2, more));
+            crt_fclose(more);
+            EXPECT_EQ(0u, crt_fread(buf.data(), 1, count, f));
+            EXPECT_EQ(0, crt_fseek(f, 2, CRT_SEEK_SET));
+            ASSERT_EQ(2u, crt_fread(buf.data(), 1, count, f));
+            EXPECT_EQ("cd", std::string(buf.data(), 2));
+            crt_fclose(f);
+        }
+    }
+}
+
 // Positions are byte offsets in the file, CR included.
 TEST(CrtFile, SeekAndTellCountStoredBytes) {
     TempDir dir;

@@ -407,6 +407,12 @@ size_t crt_fread(void* dst, size_t size, size_t count, CRT_FILE* f) {
     if (count > SIZE_MAX / size) {
         count = SIZE_MAX / size;
     }
+    // Once the end is met, reads give nothing until a seek or a clear, as the C
+    // run time has it. The system's own reads of a large count would ask the
+    // file again, so a terminal's end of input (Ctrl+D) had to be typed twice.
+    if (feof_unlocked(f->fp)) {
+        return 0;
+    }
     size_t total = size * count;
     if (!f->text) {
         return fread_unlocked(dst, size, count, f->fp);
