@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,7 +89,9 @@ bool TakeValue(char name, const std::string& value, CommandLine* line, std::stri
         default: {  // 'j'
             char* end = nullptr;
             long jobs = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || jobs < 1 || jobs > 1024) {
+            // Digits only: strtol would also take leading blanks and a sign.
+            if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0])) ||
+                *end != '\0' || jobs < 1 || jobs > 1024) {
                 *error = "invalid number of jobs: " + QuoteName(value) + " (1 to 1024)";
                 return false;
             }
@@ -169,6 +172,9 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
                     continue;
                 }
                 if (name == "stylesheet") continue;  // the default now; still taken
+            } else if (!name.empty()) {
+                *error = "option --" + name + " takes no value";
+                return CommandLineAction::Error;
             }
             *error = "unknown option: " + QuoteName(arg);
             return CommandLineAction::Error;

@@ -150,18 +150,31 @@ std::string PageUnder(const std::string& folder, const Task& task) {
     return (fs::path(folder) / below).string() + ".htm";
 }
 
-// True when the page is newer than its source, as make would have it.
+// True when the page is a file newer than its source, as make would have it.
+// What else stands at the page's path (a folder, a FIFO, a link, which the
+// page would replace) is never up to date: converting it says what it is.
 bool PageIsNewer(const std::string& source, const std::string& page) {
     std::error_code e1, e2;
+    if (!fs::is_regular_file(fs::symlink_status(page, e2))) return false;
     auto sourceTime = fs::last_write_time(source, e1);
     auto pageTime = fs::last_write_time(page, e2);
     return !e1 && !e2 && pageTime > sourceTime;
 }
 
+// A run reading standard input from a terminal shows no progress line: it
+// would overwrite what the user types.
+bool ShowsProgress(const CommandLine& line) {
+    if (isatty(2) != 1) return false;
+    for (const SourceArgument& source : line.sources) {
+        if (source.path == "-" && isatty(0) == 1) return false;
+    }
+    return true;
+}
+
 class Conversions {
 public:
     Conversions(const CommandLine& line, const std::atomic<bool>& stop)
-        : line_(line), stop_(stop), reporter_(isatty(2) == 1) {
+        : line_(line), stop_(stop), reporter_(ShowsProgress(line)) {
         options_.stylesheet = line.stylesheet;
         options_.cancel = &stop;
         if (line.index) {

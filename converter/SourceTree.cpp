@@ -3,6 +3,7 @@
 #include "SourceTree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -93,10 +94,12 @@ bool IsPageName(const std::string& name) {
 bool IsWrittenByTheProgram(const std::string& path) {
     std::string name = path.substr(path.rfind('/') + 1);
     if (IsPageName(name) || name == kStylesheetName) return true;
-    // A temporary file: the name of what it was to become, ".tmp-" and six letters.
+    // A temporary file: the name of what it was to become, ".tmp-" and six
+    // letters; that name is cut short where the whole would not fit in a
+    // folder entry, so a temporary name of the longest length may end anyhow.
     size_t mark = name.rfind(".tmp-");
     return mark != std::string::npos && name.size() == mark + 11 &&
-           IsWrittenByTheProgram(name.substr(0, mark));
+           (name.size() == NAME_MAX || IsWrittenByTheProgram(name.substr(0, mark)));
 }
 
 bool ForEachSource(const std::string& folder,

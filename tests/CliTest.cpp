@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +81,10 @@ TEST(Cli, UsageErrors) {
         {{"--out=page.htm", "a.cpp"},
          "buildhtml: option --out is ambiguous: --output-dir, --output\n"},
         {{"--=x", "a.cpp"}, "buildhtml: unknown option: --=x\n"},
+        {{"--index=yes", "-r", "."}, "buildhtml: option --index takes no value\n"},
+        {{"--rec=1", "."}, "buildhtml: option --recursive takes no value\n"},
+        {{"-j", " 4", "a.cpp"}, "buildhtml: invalid number of jobs:  4 (1 to 1024)\n"},
+        {{"--jobs=+4", "a.cpp"}, "buildhtml: invalid number of jobs: +4 (1 to 1024)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -310,6 +317,73 @@ TEST(Cli, StandardInputThatCannotBeRead) {
     CommandResult stopped = command.Wait();
     EXPECT_EQ(SIGINT, stopped.signal);
     EXPECT_EQ("", stopped.err);
+}
+
+// The progress line of a run that has found no file yet.
+const char kNoFilesYet[] = "buildhtml: 0 files";
+
+// What the command writes to the terminal it has for standard output and
+// error, reading the page's source from that terminal (typed after a pause of
+// 1.5 s) or from a pipe that stays silent until the progress line shows (10 s
+// at most); its page goes to page.
+std::string OnTerminal(bool inputTyped, const std::string& page) {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return "no pipe";
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (!inputTyped) dup2(input[0], 0);
+        execl(kCli.c_str(), kCli.c_str(), "-o", page.c_str(), "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    if (pid < 0) {
+        close(input[1]);
+        return "no terminal";
+    }
+    std::string shown;
+    // Reads what the command shows for a time, or until its progress line shows.
+    auto readFor = [&](int milliseconds, bool untilProgress) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!untilProgress || shown.find(kNoFilesYet) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd ready = {terminal, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return;
+            char bytes[512];
+            ssize_t got = read(terminal, bytes, sizeof bytes);
+            if (got <= 0) return;  // the command has ended
+            shown.append(bytes, static_cast<size_t>(got));
+        }
+    };
+    readFor(inputTyped ? 1500 : 10000, !inputTyped);
+    // A line, then the end of input: typed as Ctrl+D, or the pipe closed.
+    const std::string typed = inputTyped ? "int x;\n\x04" : "int x;\n";
+    bool sent = write(inputTyped ? terminal : input[1], typed.data(), typed.size()) ==
+                static_cast<ssize_t>(typed.size());
+    close(input[1]);
+    readFor(10000, false);
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return sent ? shown : "the source could not be sent";
+}
+
+// A run reading its source from the terminal shows no progress line, which
+// would overwrite what is typed; one waiting on a pipe does show it.
+TEST(Cli, NoProgressLineOverTyping) {
+    TempDir dir;
+    const struct {
+        bool typed;
+        bool progress;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed ? "typed" : "from a pipe");
+        std::string page = dir.File(c.typed ? "typed.htm" : "piped.htm");
+        std::string shown = OnTerminal(c.typed, page);
+        EXPECT_EQ(c.progress, shown.find(kNoFilesYet) != std::string::npos) << shown;
+        EXPECT_EQ("", CheckPage("int x;\n", ReadBytes(page)));
+    }
 }
 
 }  // namespace

@@ -268,6 +268,8 @@ TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
     ASSERT_EQ(0, Cli({"main.cpp", "Old.H"}, "tree").status);
     ASSERT_TRUE(WriteBytes(dir.File("tree/main.cpp.htm.tmp-Ab3xYz"), "left by a crash"));
     ASSERT_TRUE(WriteBytes(dir.File("tree/mystyles.css.tmp-q8Rt2w"), "left by a crash"));
+    // The temporary name of a page whose name is as long as names go, cut to fit.
+    ASSERT_TRUE(WriteBytes(dir.File("tree/" + std::string(244, 'n') + ".tmp-Zq81Lp"), "left"));
     std::vector<std::string> everything;
     for (const std::string& name : Names(dir.File("tree"))) {
         if (name != "lib" && name != "linked" && name != "-x") everything.push_back(name);
@@ -361,6 +363,29 @@ TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
     r = Cli({"--update", "-r", "tree"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
+}
+
+// What stands at a page's path and is not a page is never up to date: -u
+// reports it as a run without -u does, and the index does not list it.
+TEST_F(CliTree, UpdateTakesOnlyAFileForAPage) {
+    ASSERT_EQ(0, mkdir(dir.File("tree/main.cpp.htm").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo(dir.File("tree/Old.H.htm").c_str(), 0644));
+    const std::string expected =
+        "buildhtml: error writing file: tree/main.cpp.htm: Is a directory\n"
+        "buildhtml: error writing file: tree/Old.H.htm: not a regular file\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tree/main.cpp", "tree/Old.H"},
+          {"-u", "tree/main.cpp", "tree/Old.H"}}) {
+        SCOPED_TRACE(args[0]);
+        CommandResult r = Cli(args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(expected, r.err);
+    }
+    CommandResult r = Cli({"-u", "-r", "--index", "-j", "1", "tree"});
+    EXPECT_EQ(1, r.status);
+    std::string index = ReadBytes(dir.File("tree/index.htm"));
+    EXPECT_EQ(std::string::npos, index.find("main.cpp.htm")) << index;
+    EXPECT_NE(std::string::npos, index.find("x.c.htm")) << index;
 }
 
 // Eight jobs write the same files as one.
