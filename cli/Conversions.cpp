@@ -261,10 +261,14 @@ private:
         return ".";
     }
 
-    // A path as the place it names, to tell whether two paths name one place.
+    // A path as the place it names, to tell whether two paths name one place:
+    // its folder where links lead (a folder may be reached through a link to
+    // it), and its own name.
     static std::string Place(const std::string& path) {
         std::error_code ec;
-        return (fs::current_path(ec) / path).lexically_normal().string();
+        fs::path whole = (fs::current_path(ec) / path).lexically_normal();
+        fs::path folder = fs::weakly_canonical(whole.parent_path(), ec);
+        return ec ? whole.string() : (folder / whole.filename()).string();
     }
 
     // The index has its place before any page: the page of a source named

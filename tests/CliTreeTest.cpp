@@ -486,6 +486,16 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
         "converted\n",
         r.err);
     EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
+
+    // Nor through a link to the folder of the index.
+    ASSERT_EQ(0, symlink(".", dir.File("here").c_str()));
+    r = Cli({"-r", "--index", "--no-stylesheet", "here/index"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error writing file: here/index.htm: kept for the index; here/index is not "
+        "converted\n",
+        r.err);
+    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
 }
 
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
