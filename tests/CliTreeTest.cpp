@@ -374,9 +374,9 @@ TEST_F(CliTree, UpdateTakesOnlyAFileForAPage) {
         "buildhtml: error writing file: tree/main.cpp.htm: Is a directory\n"
         "buildhtml: error writing file: tree/Old.H.htm: not a regular file\n";
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"tree/main.cpp", "tree/Old.H"},
-          {"-u", "tree/main.cpp", "tree/Old.H"}}) {
-        SCOPED_TRACE(args[0]);
+         {std::vector<std::string>{"-j", "1", "tree/main.cpp", "tree/Old.H"},
+          {"-j", "1", "-u", "tree/main.cpp", "tree/Old.H"}}) {
+        SCOPED_TRACE(args[2]);
         CommandResult r = Cli(args);
         EXPECT_EQ(1, r.status);
         EXPECT_EQ(expected, r.err);
