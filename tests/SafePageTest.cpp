@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -299,6 +300,42 @@ TEST(SafePage, TwoRunsAtOnceLeaveOneWholePage) {
     std::string page = ReadBytes(scene.page);
     EXPECT_TRUE(CheckPage(big, page).empty() || CheckPage(small, page).empty());
     EXPECT_TRUE(Temporaries(scene.dir.path()).empty());
+}
+
+// The page is named within its folder: a page whose path is as long as paths
+// go is written (its temporary name is longer still), and a folder moved while
+// its page is written takes the whole page along, with no temporary file left.
+TEST(SafePage, PageNamedWithinItsFolder) {
+    TempDir dir;
+    std::string folder = dir.path();
+    while (folder.size() + 202 < PATH_MAX - 1) {
+        folder += "/" + std::string(100, 'f');
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder.size();
+    }
+    const std::string source =
+        folder + "/" + std::string(PATH_MAX - 1 - folder.size() - 1 - 4, 's');
+    const std::string page = source + ".htm";
+    ASSERT_EQ(size_t{PATH_MAX - 1}, page.size());
+    ASSERT_TRUE(WriteBytes(source, kSource));
+    ConvertResult result = ConvertFile(source);
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome) << ReasonText(result.error);
+    EXPECT_EQ("", CheckPage(kSource, ReadBytes(page)));
+    EXPECT_TRUE(Temporaries(folder).empty());
+
+    ASSERT_EQ(0, mkdir(dir.File("work").c_str(), 0755));
+    const std::string big = LargeSource(24u << 20);
+    ASSERT_TRUE(WriteBytes(dir.File("work/main.cpp"), big));
+    CommandSpec spec;
+    spec.argv = {kCli, "--no-stylesheet", "work/main.cpp"};
+    spec.cwd = dir.path();
+    RunningCommand command(spec);
+    ASSERT_TRUE(
+        WaitForPartialPage(command, dir.File("work"), dir.File("work/main.cpp.htm"), 1 << 20));
+    ASSERT_EQ(0, rename(dir.File("work").c_str(), dir.File("moved").c_str()));
+    CommandResult r = command.Wait();
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", CheckPage(big, ReadBytes(dir.File("moved/main.cpp.htm"))));
+    EXPECT_TRUE(Temporaries(dir.File("moved")).empty());
 }
 
 // Runs body in a child process with a tmpfs of kib KiB mounted at folder, seen

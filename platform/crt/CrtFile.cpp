@@ -34,7 +34,10 @@ struct CRT_FILE {
     // are copied once, where stdio would copy them again.
     bool gathers;
     size_t storedLength;
-    // For a file of crt_fopen_beside: its temporary name and the name it is for.
+    // For a file of crt_fopen_beside: its folder, held open, so that the file is
+    // named within it however long the folder's path and wherever the folder
+    // moves meanwhile; its temporary name and the name it is for in that folder.
+    int folder = -1;
     std::string temporary;
     std::string destination;
     char buffer[kBufferSize];  // stdio's buffer for fp, unless the file gathers
@@ -278,14 +281,14 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
     return f;
 }
 
-CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {
-    CrtOpenMode m;
-    if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
-        errno = EINVAL;
-        return nullptr;
-    }
+namespace {
+
+// crt_fopen_beside for the file name in the folder held open as folder, which
+// the file then owns.
+CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m,
+                       unsigned permissions) {
     struct stat st;
-    if (::lstat(path, &st) == 0) {
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : CRT_ENOTREG;
             return nullptr;
@@ -293,28 +296,22 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
         // A file its owner made read-only is not replaced behind their back; one
         // read-only because the new file's bits are (a page of a read-only
         // source) is what an earlier run made, and is replaced.
-        if (S_ISREG(st.st_mode) && (permissions & S_IWUSR) && ::access(path, W_OK) != 0) {
+        if (S_ISREG(st.st_mode) && (permissions & S_IWUSR) &&
+            ::faccessat(folder, name.c_str(), W_OK, 0) != 0) {
             return nullptr;
         }
-    }
-    std::string folder, name = path;
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        folder = name.substr(0, slash + 1);
-        name.erase(0, slash + 1);
     }
     // The temporary name must fit where the name itself fits.
     const std::string kMark = ".tmp-";
     const size_t kTagLength = 6;
     const size_t room = NAME_MAX - kMark.size() - kTagLength;
-    if (name.size() > room) {
-        name.resize(room);
-    }
+    const std::string stem = name.substr(0, room);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = folder + name + kMark + RandomTag();
+        std::string temporary = stem + kMark + RandomTag();
         // O_EXCL with O_CREAT never follows a link, nor opens a name that exists.
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                        static_cast<mode_t>(permissions & 07777));
+        int fd =
+            ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                     static_cast<mode_t>(permissions & 07777));
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return nullptr;
@@ -322,15 +319,45 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
         CRT_FILE* f = Wrap(fd, m);
         if (!f) {
             CloseKeepingErrno(fd);
-            ::unlink(temporary.c_str());
+            ::unlinkat(folder, temporary.c_str(), 0);
             return nullptr;
         }
+        f->folder = folder;
         f->temporary = std::move(temporary);
-        f->destination = path;
+        f->destination = name;
         return f;
     }
     errno = EEXIST;
     return nullptr;
+}
+
+}  // namespace
+
+CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {
+    CrtOpenMode m;
+    if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::string folderPath = ".", name = path;
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        folderPath = slash == 0 ? "/" : name.substr(0, slash);
+        name.erase(0, slash + 1);
+    }
+    if (name.empty()) {  // a path ending in "/" names a folder
+        errno = EISDIR;
+        return nullptr;
+    }
+    int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return nullptr;
+    }
+    CRT_FILE* f = OpenBesideIn(folder, name, m, permissions);
+    if (!f) {
+        CloseKeepingErrno(folder);
+    }
+    return f;
 }
 
 int crt_fclose(CRT_FILE* f) {
@@ -342,7 +369,10 @@ int crt_fclose(CRT_FILE* f) {
     int rc = std::fclose(f->fp);
     int saved = stored ? errno : storing;  // why the first failure failed
     if (!f->temporary.empty()) {
-        ::unlink(f->temporary.c_str());
+        ::unlinkat(f->folder, f->temporary.c_str(), 0);
+    }
+    if (f->folder >= 0) {
+        ::close(f->folder);
     }
     delete f;
     errno = saved;
@@ -355,30 +385,32 @@ int crt_fclose_into(CRT_FILE* f, bool replace) {
     }
     std::string temporary = std::move(f->temporary);
     std::string destination = std::move(f->destination);
+    int folder = f->folder;
     f->temporary.clear();
+    f->folder = -1;
     int closed = crt_fclose(f);  // buffered bytes reach the file here
     int rc = -1;
     if (closed == 0) {
         if (replace) {
-            rc = ::rename(temporary.c_str(), destination.c_str());
+            rc = ::renameat(folder, temporary.c_str(), folder, destination.c_str());
         } else {
-            rc = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(),
+            rc = ::renameat2(folder, temporary.c_str(), folder, destination.c_str(),
                              RENAME_NOREPLACE);
             if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // A file system without the flag: a hard link is made only where
                 // no name is, too.
-                rc = ::link(temporary.c_str(), destination.c_str());
-                if (rc == 0) ::unlink(temporary.c_str());
+                rc = ::linkat(folder, temporary.c_str(), folder, destination.c_str(), 0);
+                if (rc == 0) ::unlinkat(folder, temporary.c_str(), 0);
             }
         }
     }
     if (rc != 0) {
         int saved = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder, temporary.c_str(), 0);
         errno = saved;
-        return CRT_EOF;
     }
-    return 0;
+    CloseKeepingErrno(folder);
+    return rc == 0 ? 0 : CRT_EOF;
 }
 
 // One byte of a text-mode file: CR LF comes back as LF. Peeking past a final CR

@@ -92,7 +92,9 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // missing, a regular file nor a symbolic link: EISDIR for a folder, CRT_ENOTREG
 // for anything else, without opening it; and a regular file that this process
 // may not write (EACCES), unless the bits given leave the owner no write
-// either. Null with errno on failure.
+// either. The folder is held open until the file is closed, and both names are
+// taken within it: a path of any length that fits names a file, and a folder
+// moved meanwhile takes the file along. Null with errno on failure.
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions);
 // Writes out and closes a file of crt_fopen_beside, then gives it its name:
 // over whatever stands there (a link is replaced, never followed) when replace,
