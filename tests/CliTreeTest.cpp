@@ -479,23 +479,17 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     EXPECT_NE(std::string::npos, index.find("<a href=\"tree/main.cpp.htm\">")) << index;
     EXPECT_EQ(std::string::npos, index.find("from_index")) << index;
 
-    r = Cli({"-r", "--index", "--no-stylesheet", "./index"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(
-        "buildhtml: error writing file: ./index.htm: kept for the index; ./index is not "
-        "converted\n",
-        r.err);
-    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
-
-    // Nor through a link to the folder of the index.
+    // The index of the current folder, reached as given or through a link to it.
     ASSERT_EQ(0, symlink(".", dir.File("here").c_str()));
-    r = Cli({"-r", "--index", "--no-stylesheet", "here/index"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ(
-        "buildhtml: error writing file: here/index.htm: kept for the index; here/index is not "
-        "converted\n",
-        r.err);
-    EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
+    for (const std::string source : {"./index", "here/index"}) {
+        SCOPED_TRACE(source);
+        r = Cli({"-r", "--index", "--no-stylesheet", source});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml: error writing file: " + source + ".htm: kept for the index; " +
+                      source + " is not converted\n",
+                  r.err);
+        EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
+    }
 }
 
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
