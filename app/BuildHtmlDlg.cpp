@@ -34,6 +34,15 @@ constexpr UINT kShowProgressAfterMs = 500;
 constexpr UINT kUpdateProgressTimer = 2;
 constexpr UINT kUpdateProgressEveryMs = 100;
 
+// A name as the window shows it: each control byte as "?", so that a newline
+// or tab in a name cannot break the line it stands on.
+std::string Shown(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 bool IsFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -234,8 +243,8 @@ void CBuildHtmlDlg::OnSelectFile() {
 void CBuildHtmlDlg::OnOpenPage() {
     if (m_lastPage.empty()) return;
     if (!AfxShellOpen(m_lastPage.c_str())) {
-        std::string text = "The desktop has no program to show the page\n" + m_lastPage;
-        MessageBox(text.c_str(), m_lastPage.c_str(), MB_ICONWARNING | MB_OK);
+        std::string text = "The desktop has no program to show the page\n" + Shown(m_lastPage);
+        MessageBox(text.c_str(), Shown(m_lastPage).c_str(), MB_ICONWARNING | MB_OK);
     }
 }
 
@@ -264,6 +273,10 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
     if (m_busy) return;
     m_busy = true;
     m_cancel.store(false);
+    // Open Page opens a page of this batch or none: after a failure it would
+    // open one the window no longer names.
+    m_lastPage.clear();
+    if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(FALSE);
     BeginWaitCursor();
     if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) select->EnableWindow(FALSE);
     SetTimer(kShowProgressTimer, kShowProgressAfterMs);
@@ -357,9 +370,9 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     KillTimer(kShowProgressTimer);
     KillTimer(kUpdateProgressTimer);
     m_progress.DestroyWindow();
-    if (m_batchSize > 1 && !m_cancel.load()) {
+    if (m_batchSize > 1) {
         std::string line = PagesWritten();
-        if (m_batchWritten > 0) line += ", the last: " + FileName(m_lastPage);
+        if (m_batchWritten > 0 && !m_cancel.load()) line += ", the last: " + FileName(m_lastPage);
         SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
     }
     m_busy = false;
@@ -371,9 +384,11 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
 }
 
 std::string CBuildHtmlDlg::PagesWritten() const {
-    std::string line = "Wrote " + std::to_string(m_batchWritten);
-    if (m_batchWritten != m_batchSize) line += " of " + std::to_string(m_batchSize);
-    return line + (m_batchSize == 1 ? " page" : " pages");
+    std::string pages = std::to_string(m_batchWritten);
+    if (m_batchWritten != m_batchSize) pages += " of " + std::to_string(m_batchSize);
+    pages += m_batchSize == 1 ? " page" : " pages";
+    // A cancelled batch says so, for its sources were not all tried.
+    return m_cancel.load() ? "Cancelled: " + pages + " written" : "Wrote " + pages;
 }
 
 void CBuildHtmlDlg::ShowFailures() {
@@ -384,14 +399,14 @@ void CBuildHtmlDlg::ShowFailures() {
     // file in full, with the reason.
     if (failures.size() == 1 && m_batchSize <= 1) {
         const Failure& failure = failures.front();
-        std::string text =
-            std::string(failure.what) + "\n" + failure.path + ": " + ReasonText(failure.error);
-        MessageBox(text.c_str(), failure.path.c_str(), MB_ICONWARNING | MB_OK);
+        std::string text = std::string(failure.what) + "\n" + Shown(failure.path) + ": " +
+                           ReasonText(failure.error);
+        MessageBox(text.c_str(), Shown(failure.path).c_str(), MB_ICONWARNING | MB_OK);
         return;
     }
     std::string text = m_batchSize > 0 ? PagesWritten() + "; these failed:" : "These failed:";
     for (size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
-        text += "\n" + std::string(failures[i].what) + ": " + failures[i].path + ": " +
+        text += "\n" + std::string(failures[i].what) + ": " + Shown(failures[i].path) + ": " +
                 ReasonText(failures[i].error);
     }
     if (failures.size() > kFailuresShown) {
@@ -437,6 +452,6 @@ void CBuildHtmlDlg::OnCancel() {
 }
 
 void CBuildHtmlDlg::SetResult(const std::string& line, const std::string& folder) {
-    SetDlgItemText(IDC_RESULT, line.c_str());
-    SetDlgItemText(IDC_RESULT_FOLDER, folder.empty() ? "" : ("in " + folder).c_str());
+    SetDlgItemText(IDC_RESULT, Shown(line).c_str());
+    SetDlgItemText(IDC_RESULT_FOLDER, folder.empty() ? "" : Shown("in " + folder).c_str());
 }

@@ -71,7 +71,7 @@ private:
     bool TakeSources(const Conversion& walk);
     // Ends the batch under way; with showFailures, what failed in it is shown.
     void EndBatch(bool showFailures);
-    // "Wrote N of M pages" of the batch.
+    // "Wrote N of M pages" of the batch, or "Cancelled: N of M pages written".
     std::string PagesWritten() const;
     // One source's failure gets a box of its own, as it always did; the
     // failures of a batch are shown together, in one box.
@@ -88,5 +88,5 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
-    std::string m_lastPage;  // full path of the page written last
+    std::string m_lastPage;  // full path of the page of this batch written last
 };

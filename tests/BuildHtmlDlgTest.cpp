@@ -225,6 +225,9 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
     ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("sub/inner.cpp"), "int inner;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("\xE9t\xE9.cpp"), "int e;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("lower.cpp"), "int lower;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("two.cpp"), "int two;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("two.Cpp"), "int two;\n"));
     const struct {
         std::string typed;
         bool pressReturn;   // Return in the name box rather than Open
@@ -234,6 +237,8 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
         {"cstddef", false, "cstddef.htm", ""},             // exists as typed
         {"typed", false, "typed.CPP.htm", ""},             // takes the default extension
         {"absent", false, "", "absent.CPP"},               // neither exists
+        {"lower", false, "lower.cpp.htm", ""},             // the extension in other cases
+        {"two", false, "", "two.CPP"},                     // which of two is not guessed
         {"absent.h", false, "", "absent.h"},               // has an extension already
         {dir.File("main.cpp"), true, "main.cpp.htm", ""},  // a full path and Return
         {"sub/inner.cpp", true, "sub/inner.cpp.htm", ""},  // below the folder on show
@@ -260,8 +265,9 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
             EXPECT_TRUE(FileExists(dir.File(c.page)));
         }
     }
-    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "main.cpp", "main.cpp.htm", "mystyles.css", "sub",
-                      "typed.CPP", "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
+    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "lower.cpp", "lower.cpp.htm", "main.cpp",
+                      "main.cpp.htm", "mystyles.css", "sub", "two.Cpp", "two.cpp", "typed.CPP",
+                      "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
               Names(dir.path()));
 }
 
@@ -351,11 +357,15 @@ TEST_F(BuildHtmlDlgTest, LongLinesShowWholeOnHover) {
     EndWithEscape();
 }
 
+// After a page was written, Open Page opens nothing the window no longer names.
 TEST_F(BuildHtmlDlgTest, MissingSourceIsAnErrorLoadingFile) {
     std::string missing = dir.File("missing.cpp");
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
     SelectFile(missing);
     ExpectWarning("error loading file\n" + missing + ": No such file or directory", missing);
     ExpectResult("missing.cpp: error loading file", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_FALSE(FileExists(missing + ".htm"));
 }
@@ -588,22 +598,44 @@ TEST_F(BuildHtmlDlgTest, RelativePathsAreNamedInFull) {
     free(before);
 }
 
-// The bar of a batch counts its files: past two of three, it stands past two
-// thirds however little of the third is done.
+// A control byte of a name shows as "?" in the window and its boxes, so that a
+// newline in a name cannot break the line it stands on.
+TEST_F(BuildHtmlDlgTest, NamesShowControlBytesAsQuestionMarks) {
+    std::string twoLines = dir.File("two\nlines.c");
+    ASSERT_TRUE(WriteBytes(twoLines, "int x;\n"));
+    dialog->ConvertWhenShown({twoLines});
+    ExpectResult("Wrote two?lines.c.htm", "in " + dir.path());
+    EndWithEscape();
+    EXPECT_TRUE(FileExists(twoLines + ".htm"));
+
+    std::string missing = dir.File("tab\there\033[2J.c");
+    std::string shown = dir.File("tab?here?[2J.c");
+    dialog->ConvertWhenShown({missing});
+    ExpectWarning("error loading file\n" + shown + ": No such file or directory", shown);
+    ExpectResult("tab?here?[2J.c: error loading file", "in " + dir.path());
+    EndWithEscape();
+}
+
+// The bar of a batch counts its files: past three of four, it stands past three
+// quarters however little of the fourth is done. Cancelled, the batch says how
+// many pages it wrote before, and that it did not try them all.
 TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
-    std::string a = dir.File("a.cpp"), b = dir.File("b.cpp");
+    std::string a = dir.File("a.cpp"), b = dir.File("b.cpp"), missing = dir.File("missing.cpp");
     ASSERT_TRUE(WriteBytes(a, "int a;\n"));
     ASSERT_TRUE(WriteBytes(b, "int b;\n"));
     WriteSlowSource(source);
-    Then(Window::Dialog, [&] { afxtest::DropFiles({a, b, source}); });
+    Then(Window::Dialog, [&] { afxtest::DropFiles({a, missing, b, source}); });
     Then(Window::ModelessDialog, [&] {
-        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (3 of 3)"}, afxtest::LabelTexts());
+        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (4 of 4)"}, afxtest::LabelTexts());
         double part = afxtest::ProgressBarPart();
-        EXPECT_GT(part, 0.66);  // two thirds, to the bar's step
+        EXPECT_GT(part, 0.74);  // three quarters, to the bar's step
         EXPECT_LT(part, 1.0);
         afxtest::Click("Cancel");
     });
-    ExpectResult("Cancelled: no page written for main.cpp", "in " + dir.path());
+    ExpectWarning("Cancelled: 2 of 4 pages written; these failed:\nerror loading file: " + missing +
+                      ": No such file or directory",
+                  "Build HTML");
+    ExpectResult("Cancelled: 2 of 4 pages written", "in " + dir.path());
     EndWithEscape();
     EXPECT_TRUE(FileExists(a + ".htm"));
     EXPECT_TRUE(FileExists(b + ".htm"));
@@ -691,7 +723,7 @@ TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
         EXPECT_FALSE(FileExists(other + ".htm"));
         afxtest::Click("Cancel");
     });
-    ExpectResult("Cancelled: main.cpp.htm is left as it was", "in " + dir.path());
+    ExpectResult("Cancelled: 0 of 2 pages written", "");
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::CursorIsBusy()); });
     EndWithEscape();
     EXPECT_EQ("the older page", ReadBytes(source + ".htm"));

@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -101,6 +102,28 @@ std::string WithNamesOnDisk(const std::string& path) {
     return done;
 }
 
+// path with the default extension. Where the name so made is missing but the
+// folder holds one file of that name in other letter cases ("main.cpp" for
+// "main.CPP"), that file: the extension was chosen for names that ignore case.
+std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
+    std::string wanted = path + "." + extension;
+    if (Exists(wanted)) return wanted;
+    size_t slash = wanted.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
+    std::string name = wanted.substr(slash + 1);
+    std::string found;
+    int matches = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (strcasecmp(entry->d_name, name.c_str()) == 0 && ++matches == 1) {
+                found = entry->d_name;
+            }
+        }
+        closedir(dir);
+    }
+    return matches == 1 ? wanted.substr(0, slash + 1) + found : wanted;
+}
+
 // The widget dialog of the toolkit, taking a typed name the program's way.
 class FileDialogWindow : public QFileDialog {
 public:
@@ -193,7 +216,7 @@ int CFileDialog::DoModal() {
     size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!defaultExt_.empty() && name.find('.') == std::string::npos && !Exists(path)) {
-        path += "." + defaultExt_;
+        path = WithDefaultExtension(path, defaultExt_);
     }
     path_ = path;
     lastFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
