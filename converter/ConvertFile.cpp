@@ -155,17 +155,20 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
     }
     CMemoryStream source;
     if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
-        if (source.LoadError() != STREAM_EMPTY_FILE) {
+        int why = source.LoadError();
+        if (why != STREAM_EMPTY_FILE && why != STREAM_SHORT_FILE) {
             result.outcome = ConvertOutcome::SourceNotLoadable;
-            result.error = source.LoadError();
+            result.error = why;
             return result;
         }
-        // An empty file gives no block to load, yet it is a source all the same;
-        // and a file whose size says empty may still hold bytes (the kernel's
-        // files under /proc do), so it is read to its end.
+        // An empty file gives no block to load, yet it is a source all the same.
+        // A file's size may also not be its length (the kernel's files under
+        // /proc say they are empty, those under /sys say they hold more than
+        // they do, a file may shrink while it is loaded): such a file is read
+        // to its end, as cat reads it, without waiting on one that never ends.
         CFileStream input;
         if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
-            !input.Open(sourcePath.c_str(), OPEN_READ | OPEN_BINARY, nullptr)) {
+            !input.OpenRegular(sourcePath.c_str(), OPEN_READ | OPEN_BINARY)) {
             result.outcome = ConvertOutcome::SourceNotLoadable;
             result.error = input.LastError();
             return result;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ConvertFile.h"
+#include "PageCheck.h"
 #include "TestFiles.h"
 
 namespace {
@@ -61,30 +64,18 @@ TEST_F(ConvertFileTest, EmptySourceGivesPageOfNoLines) {
 
 // A file's size does not always tell its bytes: the kernel's files under /proc
 // say they are empty and are not, those under /sys say they hold a page of
-// bytes and hold a line; a file cut short while it is read is the same case.
+// bytes and hold a line. Each is read to its end, as cat reads it.
 TEST_F(ConvertFileTest, FilesWhoseSizeIsNotTheirLength) {
-    struct Case {
-        const char* path;
-        ConvertOutcome outcome;
-        const char* shows;  // in the page, or the reason
-    };
-    const Case cases[] = {
-        {"/proc/version", ConvertOutcome::PageWritten, "Linux"},
-        {"/sys/devices/system/cpu/online", ConvertOutcome::SourceNotLoadable,
-         "changed while it was read: fewer bytes than its size"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        if (access(c.path, R_OK) != 0) continue;  // a system without it
+    for (const char* path : {"/proc/version", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (bytes.empty()) continue;  // a system without it
         ConvertOptions options;
         options.pagePath = page;
-        ConvertResult result = ConvertFile(c.path, options);
-        EXPECT_EQ(c.outcome, result.outcome);
-        if (c.outcome == ConvertOutcome::PageWritten) {
-            EXPECT_NE(std::string::npos, ReadBytes(page).find(c.shows));
-        } else {
-            EXPECT_EQ(c.shows, ReasonText(result.error));
-        }
+        ConvertResult result = ConvertFile(path, options);
+        EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome) << ReasonText(result.error);
+        EXPECT_EQ("", CheckPage(bytes, ReadBytes(page)));
     }
 }
 

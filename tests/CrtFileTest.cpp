@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -448,7 +454,90 @@ TEST(CrtFile, FoldersAndMissingFilesDoNotOpen) {
     EXPECT_EQ(nullptr, crt_fopen(dir.File("x").c_str(), "q"));
 }
 
+// crt_fopen_regular opens what crt_fopen opens but for anything that is not a
+// regular file: a FIFO is refused, and no open waits for its other end.
+TEST(CrtFile, RegularOpensOnlyRegularFiles) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("file"), "ab"));
+    ASSERT_EQ(0, mkfifo(dir.File("fifo").c_str(), 0600));
+    const struct {
+        std::string path;
+        int error;  // 0 when it opens
+    } cases[] = {
+        {dir.File("file"), 0},
+        {dir.File("fifo"), CRT_ENOTREG},
+        {dir.path(), EISDIR},
+        {dir.File("missing"), ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        CRT_FILE* f = crt_fopen_regular(c.path.c_str(), "rb");
+        EXPECT_EQ(c.error, f ? 0 : errno);
+        if (!f) continue;
+        char buf[4];
+        EXPECT_EQ(2u, crt_fread(buf, 1, sizeof buf, f));
+        EXPECT_EQ(0, crt_ferror(f));
+        crt_fclose(f);
+    }
+    CRT_FILE* fifo = crt_fopen(dir.File("fifo").c_str(), "rb");
+    EXPECT_NE(nullptr, fifo) << "crt_fopen takes it";
+    if (fifo) crt_fclose(fifo);
+}
+
 // A write that cannot reach the disk is reported, at the latest when closing.
+// crt_fopen_beside names a file in a folder: what is not one is refused with
+// the reason for its first part that is wrong, and nothing is created.
+TEST(CrtFile, BesideRefusesWhatNamesNoFileInAFolder) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("file"), "older"));
+    ASSERT_EQ(0, mkfifo(dir.File("fifo").c_str(), 0600));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.File("missing/page"), ENOENT}, {dir.File("missing/"), ENOENT},
+        {dir.File("file/page"), ENOTDIR},   {dir.File("file/"), ENOTDIR},
+        {dir.path() + "/", EISDIR},         {dir.path(), EISDIR},
+        {dir.File("fifo"), CRT_ENOTREG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errno = 0;
+        CRT_FILE* f = crt_fopen_beside(c.path.c_str(), "wb", 0644);
+        EXPECT_EQ(nullptr, f);
+        EXPECT_EQ(c.error, errno);
+        if (f) crt_fclose(f);
+    }
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
+    EXPECT_EQ("older", ReadBytes(dir.File("file")));
+}
+
+// A write that failed before the close keeps the name as it was, however the
+// close itself goes: a short file is never put in place. A limit on the size
+// of files the process writes makes the write fail part way.
+TEST(CrtFile, EarlierWriteFailureKeepsTheNameAsItWas) {
+    TempDir dir;
+    std::string path = dir.File("page");
+    ASSERT_TRUE(WriteBytes(path, "older"));
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1 << 16, 1 << 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CRT_FILE* f = crt_fopen_beside(path.c_str(), "wb", 0644);
+        std::string big(1 << 20, 'x');
+        size_t wrote = f ? crt_fwrite(big.data(), 1, big.size(), f) : 0;
+        bool refused = f && crt_fclose_into(f, true) == CRT_EOF && errno == EFBIG;
+        _exit(wrote < big.size() && refused ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the close said it failed";
+    EXPECT_EQ("older", ReadBytes(path));
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
+}
+
 TEST(CrtFile, FullDiskIsReported) {
     CRT_FILE* f = crt_fopen("/dev/full", "wb");
     ASSERT_NE(nullptr, f);

@@ -20,7 +20,7 @@ const char* StreamErrorText(int error) {
         case STREAM_EMPTY_FILE:
             return "empty file";
         case STREAM_SHORT_FILE:
-            return "changed while it was read: fewer bytes than its size";
+            return "fewer bytes than its size";
         default:
             return std::strerror(error);
     }
@@ -78,6 +78,14 @@ bool CFileStream::Open(const char* name, unsigned mode, CStreamAllocator* /*allo
         return false;
     }
     return OpenFile(mode, [name](const char* modeString) { return crt_fopen(name, modeString); });
+}
+
+bool CFileStream::OpenRegular(const char* name, unsigned mode) {
+    if (!name) {
+        return false;
+    }
+    return OpenFile(mode,
+                    [name](const char* modeString) { return crt_fopen_regular(name, modeString); });
 }
 
 bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions) {
@@ -245,7 +253,7 @@ void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocato
     errno = 0;
     if (Read(block, size) < size) {
         // Cut short by the end of the file rather than by an error: it shrank
-        // since its size was taken (or is a kernel file whose size is a guess).
+        // since its size was taken, or is a kernel file whose size is a guess.
         if (IsError()) {
             Failed();
         } else {

@@ -16,7 +16,7 @@ enum : int {
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
 // or the streams' own ("not a regular file", "2 GiB or more", "empty file",
-// "changed while it was read: fewer bytes than its size").
+// "fewer bytes than its size").
 const char* StreamErrorText(int error);
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
@@ -32,6 +32,9 @@ public:
     // Closes any open file first, even when the new one then fails to open. The
     // allocator is not used. False for a null name (an open file stays open).
     bool Open(const char* name, unsigned mode, CStreamAllocator* allocator) override;
+    // As Open, for a regular file only (STREAM_NOT_REGULAR_FILE for anything
+    // else), whose reads never wait: one that would fails with EAGAIN.
+    bool OpenRegular(const char* name, unsigned mode);
     unsigned Read(void* dst, unsigned count) override;
     unsigned Write(const void* src, unsigned count) override;
     // The file, if any, is closed. False only when its buffered bytes could not be

@@ -223,7 +223,10 @@ std::string RandomTag() {
 
 }  // namespace
 
-CRT_FILE* crt_fopen(const char* name, const char* mode) {
+namespace {
+
+// crt_fopen, or with regularOnly crt_fopen_regular.
+CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     CrtOpenMode m;
     if (!name || !crt_parse_mode(mode, &m)) {
         errno = EINVAL;
@@ -245,12 +248,29 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
         errno = EISDIR;
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (regularOnly && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = CRT_ENOTREG;
+        return nullptr;
+    }
+    // A regular file on disk never makes a read wait, whatever the flag; a
+    // kernel file that would (a log still to come) then gives EAGAIN instead.
+    if (!regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     CRT_FILE* f = Wrap(fd, m);
     if (!f) {
         CloseKeepingErrno(fd);
     }
     return f;
+}
+
+}  // namespace
+
+CRT_FILE* crt_fopen(const char* name, const char* mode) {
+    return OpenNamed(name, mode, false);
+}
+
+CRT_FILE* crt_fopen_regular(const char* name, const char* mode) {
+    return OpenNamed(name, mode, true);
 }
 
 CRT_FILE* crt_fopen_standard(int which, const char* mode) {
@@ -345,12 +365,13 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
         folderPath = slash == 0 ? "/" : name.substr(0, slash);
         name.erase(0, slash + 1);
     }
-    if (name.empty()) {  // a path ending in "/" names a folder
-        errno = EISDIR;
-        return nullptr;
-    }
     int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
+        return nullptr;
+    }
+    if (name.empty()) {  // a path ending in "/" names the folder itself
+        ::close(folder);
+        errno = EISDIR;
         return nullptr;
     }
     CRT_FILE* f = OpenBesideIn(folder, name, m, permissions);
@@ -388,7 +409,14 @@ int crt_fclose_into(CRT_FILE* f, bool replace) {
     int folder = f->folder;
     f->temporary.clear();
     f->folder = -1;
+    // A write that failed earlier left the file short, whatever the close says.
+    bool failedBefore = ferror_unlocked(f->fp) != 0;
+    int written = errno;
     int closed = crt_fclose(f);  // buffered bytes reach the file here
+    if (failedBefore && closed == 0) {
+        closed = CRT_EOF;
+        errno = written != 0 ? written : EIO;
+    }
     int rc = -1;
     if (closed == 0) {
         if (replace) {

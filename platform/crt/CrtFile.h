@@ -42,6 +42,9 @@ bool crt_parse_mode(const char* mode, CrtOpenMode* out);
 // (errno tells why). A folder never opens, and opening never waits for a FIFO's
 // other end.
 CRT_FILE* crt_fopen(const char* name, const char* mode);
+// As crt_fopen, for a regular file only (CRT_ENOTREG for anything else), and
+// its reads never wait: where one would, it fails with EAGAIN.
+CRT_FILE* crt_fopen_regular(const char* name, const char* mode);
 // Closes the file and frees its handle; 0 on success, CRT_EOF when buffered data
 // could not be written.
 int crt_fclose(CRT_FILE* f);
