@@ -150,12 +150,12 @@ std::string PageUnder(const std::string& folder, const Task& task) {
     return (fs::path(folder) / below).string() + ".htm";
 }
 
-// True when the page is a file newer than its source, as make would have it.
-// What else stands at the page's path (a folder, a FIFO, a link, which the
-// page would replace) is never up to date: converting it says what it is.
+// True when the page is a file newer than its source, as make would have it,
+// through a link too. What else stands at the page's path (a folder, a FIFO)
+// is never up to date: converting it says what it is.
 bool PageIsNewer(const std::string& source, const std::string& page) {
     std::error_code e1, e2;
-    if (!fs::is_regular_file(fs::symlink_status(page, e2))) return false;
+    if (!fs::is_regular_file(fs::status(page, e2))) return false;
     auto sourceTime = fs::last_write_time(source, e1);
     auto pageTime = fs::last_write_time(page, e2);
     return !e1 && !e2 && pageTime > sourceTime;

@@ -3,6 +3,7 @@
 #include "SourceTree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -95,11 +96,15 @@ bool IsWrittenByTheProgram(const std::string& path) {
     std::string name = path.substr(path.rfind('/') + 1);
     if (IsPageName(name) || name == kStylesheetName) return true;
     // A temporary file: the name of what it was to become, ".tmp-" and six
-    // letters; that name is cut short where the whole would not fit in a
-    // folder entry, so a temporary name of the longest length may end anyhow.
+    // letters or digits; that name is cut short where the whole would not fit
+    // in a folder entry, so a temporary name of the longest length may stand
+    // for any.
     size_t mark = name.rfind(".tmp-");
-    return mark != std::string::npos && name.size() == mark + 11 &&
-           (name.size() == NAME_MAX || IsWrittenByTheProgram(name.substr(0, mark)));
+    if (mark == std::string::npos || name.size() != mark + 11) return false;
+    for (size_t i = mark + 5; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return name.size() == NAME_MAX || IsWrittenByTheProgram(name.substr(0, mark));
 }
 
 bool ForEachSource(const std::string& folder,

@@ -321,6 +321,8 @@ TEST(Cli, StandardInputThatCannotBeRead) {
 
 // The progress line of a run that has found no file yet.
 const char kNoFilesYet[] = "buildhtml: 0 files";
+// What OnTerminal gives where the system has no pseudo-terminal to offer.
+const char kNoTerminal[] = "no terminal";
 
 // What the command writes to the terminal it has for standard output and
 // error, reading the page's source from that terminal (typed after a pause of
@@ -339,7 +341,7 @@ std::string OnTerminal(bool inputTyped, const std::string& page) {
     close(input[0]);
     if (pid < 0) {
         close(input[1]);
-        return "no terminal";
+        return kNoTerminal;
     }
     std::string shown;
     // Reads what the command shows for a time, or until its progress line shows.
@@ -381,6 +383,7 @@ TEST(Cli, NoProgressLineOverTyping) {
         SCOPED_TRACE(c.typed ? "typed" : "from a pipe");
         std::string page = dir.File(c.typed ? "typed.htm" : "piped.htm");
         std::string shown = OnTerminal(c.typed, page);
+        if (shown == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal to be had here";
         EXPECT_EQ(c.progress, shown.find(kNoFilesYet) != std::string::npos) << shown;
         EXPECT_EQ("", CheckPage("int x;\n", ReadBytes(page)));
     }

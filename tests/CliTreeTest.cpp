@@ -386,6 +386,15 @@ TEST_F(CliTree, UpdateTakesOnlyAFileForAPage) {
     std::string index = ReadBytes(dir.File("tree/index.htm"));
     EXPECT_EQ(std::string::npos, index.find("main.cpp.htm")) << index;
     EXPECT_NE(std::string::npos, index.find("x.c.htm")) << index;
+
+    // A link to a newer page is taken where it leads, as make takes it.
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(0, utimensat(AT_FDCWD, dir.File("tree/lib/util.cpp").c_str(), old, 0));
+    ASSERT_EQ(0, rename(dir.File("tree/lib/util.cpp.htm").c_str(), dir.File("kept.htm").c_str()));
+    ASSERT_EQ(0, symlink("../../kept.htm", dir.File("tree/lib/util.cpp.htm").c_str()));
+    r = Cli({"-u", "tree/lib/util.cpp"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("->../../kept.htm", Snapshot(dir.File("tree/lib"))["util.cpp.htm"]);
 }
 
 // Eight jobs write the same files as one.

@@ -35,6 +35,31 @@ TEST(SourceTree, SourceNames) {
     EXPECT_FALSE(IsPageName("a.html"));
 }
 
+// What a run of the program writes, and so never takes as a source: pages, the
+// stylesheet and the temporary files of both, also one whose name was cut to
+// fit; nothing else, however like them.
+TEST(SourceTree, NamesOfWhatTheProgramWrites) {
+    const std::string longest(244, 'n');  // cut to fit: 244 + ".tmp-" + 6 is 255
+    const struct {
+        std::string path;
+        bool written;
+    } cases[] = {
+        {"a.c.htm", true},
+        {"dir/mystyles.css", true},
+        {"a.c.htm.tmp-Ab3xYz", true},
+        {"mystyles.css.tmp-q8Rt2w", true},
+        {longest + ".tmp-Zq81Lp", true},
+        {"a.c", false},
+        {"a.c.tmp-Ab3xYz", false},         // the temporary file of no page
+        {"a.c.htm.tmp-Ab3xY", false},      // five letters
+        {longest + ".tmp-ab.cpp", false},  // a source of the longest name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40));
+        EXPECT_EQ(c.written, IsWrittenByTheProgram(c.path));
+    }
+}
+
 // Sources in name order, folder by folder; links to folders are not followed,
 // links to files are taken; an unreadable folder is reported and passed.
 TEST(SourceTree, WalksEveryFolderOnce) {
