@@ -221,10 +221,6 @@ std::string RandomTag() {
     return tag;
 }
 
-}  // namespace
-
-namespace {
-
 // crt_fopen, or with regularOnly crt_fopen_regular.
 CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     CrtOpenMode m;
@@ -262,46 +258,6 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     }
     return f;
 }
-
-}  // namespace
-
-CRT_FILE* crt_fopen(const char* name, const char* mode) {
-    return OpenNamed(name, mode, false);
-}
-
-CRT_FILE* crt_fopen_regular(const char* name, const char* mode) {
-    return OpenNamed(name, mode, true);
-}
-
-CRT_FILE* crt_fopen_standard(int which, const char* mode) {
-    CrtOpenMode m;
-    if ((which != 0 && which != 1) || !crt_parse_mode(mode, &m)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    // A stream open only the other way cannot be read (or written) at all: say
-    // so as a read or write of it would.
-    int access = ::fcntl(which, F_GETFL);
-    if (access < 0) {
-        return nullptr;
-    }
-    access &= O_ACCMODE;
-    if ((m.read && access == O_WRONLY) || ((m.write || m.append) && access == O_RDONLY)) {
-        errno = EBADF;
-        return nullptr;
-    }
-    int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) {
-        return nullptr;
-    }
-    CRT_FILE* f = Wrap(fd, m);
-    if (!f) {
-        CloseKeepingErrno(fd);
-    }
-    return f;
-}
-
-namespace {
 
 // crt_fopen_beside for the file name in the folder held open as folder, which
 // the file then owns.
@@ -352,6 +308,42 @@ CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m
 }
 
 }  // namespace
+
+CRT_FILE* crt_fopen(const char* name, const char* mode) {
+    return OpenNamed(name, mode, false);
+}
+
+CRT_FILE* crt_fopen_regular(const char* name, const char* mode) {
+    return OpenNamed(name, mode, true);
+}
+
+CRT_FILE* crt_fopen_standard(int which, const char* mode) {
+    CrtOpenMode m;
+    if ((which != 0 && which != 1) || !crt_parse_mode(mode, &m)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    // A stream open only the other way cannot be read (or written) at all: say
+    // so as a read or write of it would.
+    int access = ::fcntl(which, F_GETFL);
+    if (access < 0) {
+        return nullptr;
+    }
+    access &= O_ACCMODE;
+    if ((m.read && access == O_WRONLY) || ((m.write || m.append) && access == O_RDONLY)) {
+        errno = EBADF;
+        return nullptr;
+    }
+    int fd = ::fcntl(which, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        return nullptr;
+    }
+    CRT_FILE* f = Wrap(fd, m);
+    if (!f) {
+        CloseKeepingErrno(fd);
+    }
+    return f;
+}
 
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {
     CrtOpenMode m;
