@@ -9,6 +9,7 @@
 
 #include "AboutDlg.h"
 #include "ConvertFile.h"
+#include "ShownText.h"
 #include "SourceTree.h"
 
 namespace {
@@ -34,13 +35,10 @@ constexpr UINT kShowProgressAfterMs = 500;
 constexpr UINT kUpdateProgressTimer = 2;
 constexpr UINT kUpdateProgressEveryMs = 100;
 
-// A name as the window shows it: each control byte as "?", so that a newline
-// or tab in a name cannot break the line it stands on.
-std::string Shown(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return text;
+// A name as the window shows it, so that no character of it can break the
+// line it stands on or turn the text around.
+std::string Shown(const std::string& text) {
+    return ShownText(text, false);
 }
 
 bool IsFolder(const std::string& path) {

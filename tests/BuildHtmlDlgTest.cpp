@@ -598,9 +598,9 @@ TEST_F(BuildHtmlDlgTest, RelativePathsAreNamedInFull) {
     free(before);
 }
 
-// A control byte of a name shows as "?" in the window and its boxes, so that a
-// newline in a name cannot break the line it stands on.
-TEST_F(BuildHtmlDlgTest, NamesShowControlBytesAsQuestionMarks) {
+// A control character of a name shows as "?" in the window and its boxes, so
+// that no name can break the line it stands on or turn the text around.
+TEST_F(BuildHtmlDlgTest, NamesShowControlCharactersAsQuestionMarks) {
     std::string twoLines = dir.File("two\nlines.c");
     ASSERT_TRUE(WriteBytes(twoLines, "int x;\n"));
     dialog->ConvertWhenShown({twoLines});
@@ -608,11 +608,13 @@ TEST_F(BuildHtmlDlgTest, NamesShowControlBytesAsQuestionMarks) {
     EndWithEscape();
     EXPECT_TRUE(FileExists(twoLines + ".htm"));
 
-    std::string missing = dir.File("tab\there\033[2J.c");
-    std::string shown = dir.File("tab?here?[2J.c");
+    // Tab, ESC, a line separator (U+2028), a C1 control (U+0085) and a
+    // direction override (U+202E); é stands as it is.
+    std::string missing = dir.File("tab\there\033[2J\xE2\x80\xA8\xC2\x85\xE2\x80\xAE\xC3\xA9.c");
+    std::string shown = dir.File("tab?here?[2J???\xC3\xA9.c");
     dialog->ConvertWhenShown({missing});
     ExpectWarning("error loading file\n" + shown + ": No such file or directory", shown);
-    ExpectResult("tab?here?[2J.c: error loading file", "in " + dir.path());
+    ExpectResult("tab?here?[2J???\xC3\xA9.c: error loading file", "in " + dir.path());
     EndWithEscape();
 }
 

@@ -51,11 +51,19 @@ TEST(GuiProgram, FailuresToStart) {
          2,
          "buildhtml-gui: unknown option: --bogus\n"
          "Try 'buildhtml-gui --help' for more information.\n"},
-        // Control bytes never reach the terminal.
+        // Control bytes never reach the terminal: C0, DEL, C1 (U+009B, the
+        // CSI), a raw 0x9B, a direction override; é stands as it is.
         {{"-\033[2J\t\x7f"},
          {},
          2,
          "buildhtml-gui: unknown option: -?[2J??\n"
+         "Try 'buildhtml-gui --help' for more information.\n"},
+        {{"--x\xC2\x9B"
+          "2J\x9B"
+          "2J\xE2\x80\xAE\xC3\xA9"},
+         {},
+         2,
+         "buildhtml-gui: unknown option: --x?2J?2J?\xC3\xA9\n"
          "Try 'buildhtml-gui --help' for more information.\n"},
         {{"a.cpp"},
          {},

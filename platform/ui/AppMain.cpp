@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Resources.h"
+#include "ShownText.h"
 #include "StopSignals.h"
 #include "UiPrivate.h"
 #include "WinApp.h"
@@ -34,14 +35,10 @@ std::string BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// An argument as it can be shown on a terminal: each control byte as "?", as
-// ls -q shows names, so that no argument can move the cursor or clear the screen.
+// An argument as it can be shown on a terminal, as ls -q shows names: no
+// argument can move the cursor or clear the screen.
 std::string Shown(const char* argument) {
-    std::string shown = argument;
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return shown;
+    return ShownText(argument, true);
 }
 
 int NoDisplay(const std::string& why) {
