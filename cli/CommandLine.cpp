@@ -197,7 +197,9 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
                 if (!TakeValue(name, value, line, error)) return CommandLineAction::Error;
                 break;
             }
-            *error = "unknown option: " + QuoteName(k == 1 ? arg : "-" + std::string(1, name));
+            // "-" among short options would read as "--": the whole word is named.
+            *error = "unknown option: " +
+                     QuoteName(k == 1 || name == '-' ? arg : "-" + std::string(1, name));
             return CommandLineAction::Error;
         }
     }

@@ -228,6 +228,7 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
     ASSERT_TRUE(WriteBytes(dir.File("lower.cpp"), "int lower;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("two.cpp"), "int two;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("two.Cpp"), "int two;\n"));
+    ASSERT_EQ(0, mkdir(dir.File("folder.cpp").c_str(), 0755));
     const struct {
         std::string typed;
         bool pressReturn;   // Return in the name box rather than Open
@@ -239,6 +240,8 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
         {"absent", false, "", "absent.CPP"},               // neither exists
         {"lower", false, "lower.cpp.htm", ""},             // the extension in other cases
         {"two", false, "", "two.CPP"},                     // which of two is not guessed
+        {"LOWER", false, "", "LOWER.CPP"},                 // the name's own case holds
+        {"folder", false, "", "folder.CPP"},               // a folder is no such file
         {"absent.h", false, "", "absent.h"},               // has an extension already
         {dir.File("main.cpp"), true, "main.cpp.htm", ""},  // a full path and Return
         {"sub/inner.cpp", true, "sub/inner.cpp.htm", ""},  // below the folder on show
@@ -265,9 +268,9 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
             EXPECT_TRUE(FileExists(dir.File(c.page)));
         }
     }
-    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "lower.cpp", "lower.cpp.htm", "main.cpp",
-                      "main.cpp.htm", "mystyles.css", "sub", "two.Cpp", "two.cpp", "typed.CPP",
-                      "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
+    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "folder.cpp", "lower.cpp", "lower.cpp.htm",
+                      "main.cpp", "main.cpp.htm", "mystyles.css", "sub", "two.Cpp", "two.cpp",
+                      "typed.CPP", "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
               Names(dir.path()));
 }
 
@@ -627,13 +630,16 @@ TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
     ASSERT_TRUE(WriteBytes(b, "int b;\n"));
     WriteSlowSource(source);
     Then(Window::Dialog, [&] { afxtest::DropFiles({a, missing, b, source}); });
-    Then(Window::ModelessDialog, [&] {
-        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (4 of 4)"}, afxtest::LabelTexts());
-        double part = afxtest::ProgressBarPart();
-        EXPECT_GT(part, 0.74);  // three quarters, to the bar's step
-        EXPECT_LT(part, 1.0);
-        afxtest::Click("Cancel");
-    });
+    const std::vector<std::string> converting = {"Converting main.cpp (4 of 4)"};
+    // The box may show before the first three are done, on a slow machine.
+    ThenWhen(
+        Window::ModelessDialog, [&] { return afxtest::LabelTexts() == converting; },
+        [&] {
+            double part = afxtest::ProgressBarPart();
+            EXPECT_GT(part, 0.74);  // three quarters, to the bar's step
+            EXPECT_LT(part, 1.0);
+            afxtest::Click("Cancel");
+        });
     ExpectWarning("Cancelled: 2 of 4 pages written; these failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");

@@ -78,6 +78,8 @@ TEST(Cli, UsageErrors) {
          "buildhtml: no FILE given\n"},
         {{"--nope", "a.cpp"}, "buildhtml: unknown option: --nope\n"},
         {{"-x"}, "buildhtml: unknown option: -x\n"},
+        {{"-rx", "."}, "buildhtml: unknown option: -x\n"},
+        {{"-r-", "."}, "buildhtml: unknown option: -r-\n"},
         {{"--out=page.htm", "a.cpp"},
          "buildhtml: option --out is ambiguous: --output-dir, --output\n"},
         {{"--=x", "a.cpp"}, "buildhtml: unknown option: --=x\n"},

@@ -103,25 +103,32 @@ std::string WithNamesOnDisk(const std::string& path) {
 }
 
 // path with the default extension. Where the name so made is missing but the
-// folder holds one file of that name in other letter cases ("main.cpp" for
-// "main.CPP"), that file: the extension was chosen for names that ignore case.
+// folder holds one file of that name with the extension in other letter cases
+// ("main.cpp" for "main.CPP"), that file: the extension was chosen for names
+// that ignore case.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension) {
     std::string wanted = path + "." + extension;
     if (Exists(wanted)) return wanted;
     size_t slash = wanted.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : wanted.substr(0, slash + 1);
+    std::string folder = slash == std::string::npos ? "./" : wanted.substr(0, slash + 1);
     std::string name = wanted.substr(slash + 1);
+    size_t stem = name.size() - extension.size();
     std::string found;
     int matches = 0;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
-            if (strcasecmp(entry->d_name, name.c_str()) == 0 && ++matches == 1) {
-                found = entry->d_name;
+            std::string candidate = entry->d_name;
+            struct stat st;
+            if (candidate.size() == name.size() && candidate.compare(0, stem, name, 0, stem) == 0 &&
+                strcasecmp(candidate.c_str() + stem, name.c_str() + stem) == 0 &&
+                stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ++matches == 1) {
+                found = candidate;
             }
         }
         closedir(dir);
     }
-    return matches == 1 ? wanted.substr(0, slash + 1) + found : wanted;
+    return matches == 1 ? folder + found : wanted;
 }
 
 // The widget dialog of the toolkit, taking a typed name the program's way.
