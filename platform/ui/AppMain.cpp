@@ -35,12 +35,6 @@ std::string BaseName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-// An argument as it can be shown on a terminal, as ls -q shows names: no
-// argument can move the cursor or clear the screen.
-std::string Shown(const char* argument) {
-    return ShownText(argument, true);
-}
-
 int NoDisplay(const std::string& why) {
     std::fprintf(stderr, "%s: no display to open the window on (%s)\n", program.c_str(),
                  why.c_str());
@@ -117,8 +111,9 @@ int main(int argc, char** argv) {
                         version.legalCopyright);
             return 0;
         } else {
+            // Shown as ls -q shows names: no argument can act on the terminal.
             std::fprintf(stderr, "%s: unknown option: %s\nTry '%s --help' for more information.\n",
-                         program.c_str(), Shown(arg).c_str(), program.c_str());
+                         program.c_str(), ShownText(arg, true).c_str(), program.c_str());
             return 2;
         }
     }

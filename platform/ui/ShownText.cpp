@@ -50,7 +50,11 @@ std::string ShownText(const std::string& text, bool invalidBytesToo) {
             shown += invalidBytesToo ? '?' : text[i];
             ++i;
         } else {
-            shown += Unshowable(character) ? std::string(1, '?') : text.substr(i, length);
+            if (Unshowable(character)) {
+                shown += '?';
+            } else {
+                shown.append(text, i, length);
+            }
             i += length;
         }
     }
