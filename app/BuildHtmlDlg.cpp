@@ -421,13 +421,13 @@ void CBuildHtmlDlg::OnTimer(UINT_PTR id) {
         SetTimer(kUpdateProgressTimer, kUpdateProgressEveryMs);
     }
     if (m_conversion->folder) {
-        std::string text = "Looking for sources in " + FolderName(m_conversion->source) + " (" +
-                           std::to_string(m_conversion->found.load()) + " found)";
+        std::string text = "Looking for sources in " + Shown(FolderName(m_conversion->source)) +
+                           " (" + std::to_string(m_conversion->found.load()) + " found)";
         // The folder counts as one more file until its sources are known.
         m_progress.Show(text.c_str(), static_cast<double>(m_batchDone) / (m_batchSize + 1));
         return;
     }
-    std::string text = "Converting " + FileName(m_conversion->source);
+    std::string text = "Converting " + Shown(FileName(m_conversion->source));
     if (m_batchSize > 1) {
         text += " (" + std::to_string(m_batchDone + 1) + " of " + std::to_string(m_batchSize) + ")";
     }

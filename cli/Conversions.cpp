@@ -263,12 +263,18 @@ private:
 
     // A path as the place it names, to tell whether two paths name one place:
     // its folder where links lead (a folder may be reached through a link to
-    // it), and its own name.
+    // it, and ".." after a link is the parent of where the link leads, as the
+    // system takes it), and its own name.
     static std::string Place(const std::string& path) {
+        fs::path whole(path);
+        return (FolderPlace(whole.parent_path()) / whole.filename()).string();
+    }
+    // Where a folder lies, links followed.
+    static fs::path FolderPlace(const fs::path& folder) {
         std::error_code ec;
-        fs::path whole = (fs::current_path(ec) / path).lexically_normal();
-        fs::path folder = fs::weakly_canonical(whole.parent_path(), ec);
-        return ec ? whole.string() : (folder / whole.filename()).string();
+        fs::path whole = fs::current_path(ec) / folder;
+        fs::path place = fs::weakly_canonical(whole, ec);
+        return ec ? whole.lexically_normal() : place;
     }
 
     // The index has its place before any page: the page of a source named
@@ -375,11 +381,18 @@ private:
         std::error_code ec;
         fs::path current = fs::current_path(ec);
         fs::path top = (current / indexFolder_).lexically_normal();
+        const fs::path place = FolderPlace(indexFolder_);
         std::vector<IndexEntry> entries;
         for (const std::string& page : pages_) {
-            std::string link = (current / page).lexically_normal().lexically_relative(top).string();
-            entries.push_back({link.substr(0, link.size() - 4),
-                               link});  // the source's name: the page's less ".htm"
+            // A link reads as the paths were given, unless a ".." after a link
+            // to a folder makes that another file: then from where the index
+            // lies to where the page does.
+            fs::path link = (current / page).lexically_normal().lexically_relative(top);
+            if (!fs::equivalent(place / link, page, ec))
+                link = fs::path(Place(page)).lexically_relative(place);
+            std::string text = link.string();
+            entries.push_back({text.substr(0, text.size() - 4),
+                               text});  // the source's name: the page's less ".htm"
         }
         std::string path = (fs::path(indexFolder_) / "index.htm").string();
         fs::create_directories(indexFolder_, ec);

@@ -619,6 +619,17 @@ TEST_F(BuildHtmlDlgTest, NamesShowControlCharactersAsQuestionMarks) {
     ExpectWarning("error loading file\n" + shown + ": No such file or directory", shown);
     ExpectResult("tab?here?[2J???\xC3\xA9.c: error loading file", "in " + dir.path());
     EndWithEscape();
+
+    // The progress box names the file it converts the same way.
+    std::string slow = dir.File("slow\n\xE2\x80\xAE.cpp");
+    WriteSlowSource(slow);
+    Then(Window::Dialog, [&] { afxtest::DropFiles({slow}); });
+    Then(Window::ModelessDialog, [] {
+        EXPECT_EQ(std::vector<std::string>{"Converting slow??.cpp"}, afxtest::LabelTexts());
+        afxtest::Click("Cancel");
+    });
+    ExpectResult("Cancelled: no page written for slow??.cpp", "in " + dir.path());
+    EndWithEscape();
 }
 
 // The bar of a batch counts its files: past three of four, it stands past three

@@ -488,9 +488,13 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     EXPECT_NE(std::string::npos, index.find("<a href=\"tree/main.cpp.htm\">")) << index;
     EXPECT_EQ(std::string::npos, index.find("from_index")) << index;
 
-    // The index of the current folder, reached as given or through a link to it.
+    // The index of the current folder, reached as given, through a link to it, or
+    // as the parent of where a link leads ("deep/up/.." is the current folder,
+    // not "deep").
     ASSERT_EQ(0, symlink(".", dir.File("here").c_str()));
-    for (const std::string source : {"./index", "here/index"}) {
+    ASSERT_EQ(0, mkdir(dir.File("deep").c_str(), 0755));
+    ASSERT_EQ(0, symlink("../tree", dir.File("deep/up").c_str()));
+    for (const std::string source : {"./index", "here/index", "deep/up/../index"}) {
         SCOPED_TRACE(source);
         r = Cli({"-r", "--index", "--no-stylesheet", source});
         EXPECT_EQ(1, r.status);
@@ -499,6 +503,14 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
                   r.err);
         EXPECT_EQ(std::string::npos, ReadBytes(dir.File("index.htm")).find("from_index"));
     }
+
+    // The index links to a page where it is, not where the path reads.
+    ASSERT_TRUE(WriteBytes(dir.File("other.c"), "int other;\n"));
+    r = Cli({"-r", "--index", "--no-stylesheet", "deep/up/../other.c"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("other.c.htm")));
+    index = ReadBytes(dir.File("index.htm"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"other.c.htm\">other.c</a>")) << index;
 }
 
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
