@@ -167,8 +167,8 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         // they do, a file may shrink while it is loaded): such a file is read
         // to its end, as cat reads it, without waiting on one that never ends.
         CFileStream input;
-        if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
-            !input.OpenRegular(sourcePath.c_str(), OPEN_READ | OPEN_BINARY)) {
+        source.Open(nullptr, OPEN_WRITE, nullptr);  // with no file to load, it cannot fail
+        if (!input.OpenRegular(sourcePath.c_str(), OPEN_READ | OPEN_BINARY)) {
             result.outcome = ConvertOutcome::SourceNotLoadable;
             result.error = input.LastError();
             return result;
@@ -191,8 +191,8 @@ ConvertResult ConvertStandardInput(const ConvertOptions& options) {
     if (!where.toStandardOutput) result.pagePath = options.pagePath;
     CMemoryStream source;
     CFileStream input;
-    if (!source.Open(nullptr, OPEN_WRITE, nullptr) ||
-        !input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
+    source.Open(nullptr, OPEN_WRITE, nullptr);  // with no file to load, it cannot fail
+    if (!input.OpenStandardInput(OPEN_READ | OPEN_BINARY)) {
         result.outcome = ConvertOutcome::SourceNotLoadable;
         result.error = input.LastError();
         return result;

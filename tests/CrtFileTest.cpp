@@ -485,7 +485,6 @@ TEST(CrtFile, RegularOpensOnlyRegularFiles) {
     if (fifo) crt_fclose(fifo);
 }
 
-// A write that cannot reach the disk is reported, at the latest when closing.
 // crt_fopen_beside names a file in a folder: what is not one is refused with
 // the reason for its first part that is wrong, and nothing is created.
 TEST(CrtFile, BesideRefusesWhatNamesNoFileInAFolder) {
@@ -514,30 +513,37 @@ TEST(CrtFile, BesideRefusesWhatNamesNoFileInAFolder) {
 }
 
 // A write that failed before the close keeps the name as it was, however the
-// close itself goes: a short file is never put in place. A limit on the size
-// of files the process writes makes the write fail part way.
+// close itself goes: a short file is never put in place, and the close gives
+// that write's reason, whatever errno held since. A limit on the size of files
+// the process writes makes the write fail part way.
 TEST(CrtFile, EarlierWriteFailureKeepsTheNameAsItWas) {
     TempDir dir;
     std::string path = dir.File("page");
     ASSERT_TRUE(WriteBytes(path, "older"));
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {1 << 16, 1 << 16};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        CRT_FILE* f = crt_fopen_beside(path.c_str(), "wb", 0644);
-        std::string big(1 << 20, 'x');
-        size_t wrote = f ? crt_fwrite(big.data(), 1, big.size(), f) : 0;
-        bool refused = f && crt_fclose_into(f, true) == CRT_EOF && errno == EFBIG;
-        _exit(wrote < big.size() && refused ? 0 : 1);
+    for (const char* mode : {"wb", "wt"}) {
+        SCOPED_TRACE(mode);
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {1 << 16, 1 << 16};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            CRT_FILE* f = crt_fopen_beside(path.c_str(), mode, 0644);
+            std::string big(1 << 20, '\n');
+            size_t wrote = f ? crt_fwrite(big.data(), 1, big.size(), f) : 0;
+            errno = 0;
+            bool refused = f && crt_fclose_into(f, true) == CRT_EOF && errno == EFBIG;
+            _exit(wrote < big.size() && refused ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the close said it failed, and why";
+        EXPECT_EQ("older", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }
-    int status = -1;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the close said it failed";
-    EXPECT_EQ("older", ReadBytes(path));
-    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 
+// A write that cannot reach the disk is reported, at the latest when closing.
 TEST(CrtFile, FullDiskIsReported) {
     CRT_FILE* f = crt_fopen("/dev/full", "wb");
     ASSERT_NE(nullptr, f);

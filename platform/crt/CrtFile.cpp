@@ -34,6 +34,9 @@ struct CRT_FILE {
     // are copied once, where stdio would copy them again.
     bool gathers;
     size_t storedLength;
+    // Why a write to fp first failed, kept for the close: what errno holds by
+    // then may be another call's.
+    int writeError = 0;
     // For a file of crt_fopen_beside: its folder, held open, so that the file is
     // named within it however long the folder's path and wherever the folder
     // moves meanwhile; its temporary name and the name it is for in that folder.
@@ -46,6 +49,13 @@ struct CRT_FILE {
 
 namespace {
 
+// Writes to fp, keeping the reason of the first write that falls short.
+size_t Put(CRT_FILE* f, const void* bytes, size_t size, size_t count) {
+    size_t put = fwrite_unlocked(bytes, size, count, f->fp);
+    if (put < count && f->writeError == 0) f->writeError = errno != 0 ? errno : EIO;
+    return put;
+}
+
 // Hands what a gathering file has stored to stdio. False when not all of it was
 // written (stdio's error indicator then tells).
 bool FlushStored(CRT_FILE* f) {
@@ -54,7 +64,7 @@ bool FlushStored(CRT_FILE* f) {
     }
     size_t length = f->storedLength;
     f->storedLength = 0;
-    return fwrite_unlocked(f->stored, 1, length, f->fp) == length;
+    return Put(f, f->stored, 1, length) == length;
 }
 
 // Text-mode writes of a gathering file: the bytes are stored as they will stand
@@ -109,7 +119,7 @@ size_t WriteText(CRT_FILE* f, const char* p, size_t total) {
                 f->stored[filled++] = c;
             }
         }
-        size_t put = fwrite_unlocked(f->stored, 1, filled, f->fp);
+        size_t put = Put(f, f->stored, 1, filled);
         if (put < filled) {
             // Count the caller's bytes that reached stdio: a line feed only with
             // both bytes of its CR LF.
@@ -403,11 +413,11 @@ int crt_fclose_into(CRT_FILE* f, bool replace) {
     f->folder = -1;
     // A write that failed earlier left the file short, whatever the close says.
     bool failedBefore = ferror_unlocked(f->fp) != 0;
-    int written = errno;
+    int written = f->writeError != 0 ? f->writeError : EIO;
     int closed = crt_fclose(f);  // buffered bytes reach the file here
     if (failedBefore && closed == 0) {
         closed = CRT_EOF;
-        errno = written != 0 ? written : EIO;
+        errno = written;
     }
     int rc = -1;
     if (closed == 0) {
@@ -515,7 +525,7 @@ size_t crt_fwrite(const void* src, size_t size, size_t count, CRT_FILE* f) {
         count = SIZE_MAX / size;
     }
     if (!f->text) {
-        return fwrite_unlocked(src, size, count, f->fp);
+        return Put(f, src, size, count);
     }
     const char* p = static_cast<const char*>(src);
     const size_t total = size * count;
@@ -564,10 +574,10 @@ int crt_fputc(int c, CRT_FILE* f) {
         char one = static_cast<char>(byte);
         return crt_fwrite(&one, 1, 1, f) == 1 ? byte : CRT_EOF;
     }
-    if (f->text && byte == '\n' && putc_unlocked('\r', f->fp) == EOF) {
+    if (f->text && byte == '\n' && Put(f, "\r", 1, 1) != 1) {
         return CRT_EOF;
     }
-    return putc_unlocked(byte, f->fp) == EOF ? CRT_EOF : byte;
+    return Put(f, &byte, 1, 1) == 1 ? byte : CRT_EOF;
 }
 
 int crt_fputs(const char* s, CRT_FILE* f) {

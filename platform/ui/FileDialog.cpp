@@ -64,6 +64,22 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The one name in folder for which matches is true; "" when no name or more
+// than one is.
+template <class Matches>
+std::string OnlyNameMatching(const std::string& folder, Matches matches) {
+    std::string found;
+    int count = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            if (!matches(entry->d_name)) continue;
+            if (++count == 1) found = entry->d_name;
+        }
+        closedir(dir);
+    }
+    return count == 1 ? found : std::string();
+}
+
 // The toolkit shows each byte of a name that is not valid in the locale as a
 // stand-in character, and gives the name back so. Where path does not exist,
 // each part of it that holds a stand-in is matched against the names in its
@@ -81,18 +97,10 @@ std::string WithNamesOnDisk(const std::string& path) {
         std::string folder = done.empty() && path[0] == '/' ? "/" : done;
         if (part.find(kStandIn) != std::string::npos && !Exists(done + part)) {
             QString shown = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
-            std::string match;
-            int matches = 0;
-            if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-                while (dirent* entry = readdir(dir)) {
-                    if (QString::fromUtf8(entry->d_name) == shown) {
-                        match = entry->d_name;
-                        ++matches;
-                    }
-                }
-                closedir(dir);
-            }
-            if (matches != 1) return path;
+            std::string match = OnlyNameMatching(
+                folder.empty() ? "." : folder,
+                [&](const char* name) { return QString::fromUtf8(name) == shown; });
+            if (match.empty()) return path;
             part = match;
         }
         done += part;
@@ -113,22 +121,16 @@ std::string WithDefaultExtension(const std::string& path, const std::string& ext
     std::string folder = slash == std::string::npos ? "./" : wanted.substr(0, slash + 1);
     std::string name = wanted.substr(slash + 1);
     size_t stem = name.size() - extension.size();
-    std::string found;
-    int matches = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            std::string candidate = entry->d_name;
-            struct stat st;
-            if (candidate.size() == name.size() && candidate.compare(0, stem, name, 0, stem) == 0 &&
-                strcasecmp(candidate.c_str() + stem, name.c_str() + stem) == 0 &&
-                stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                ++matches == 1) {
-                found = candidate;
-            }
-        }
-        closedir(dir);
-    }
-    return matches == 1 ? folder + found : wanted;
+    std::string found = OnlyNameMatching(folder, [&](const char* entry) {
+        // The typed name as it stands, then the extension in any letter case,
+        // of a regular file.
+        std::string candidate = entry;
+        struct stat st;
+        return candidate.size() == name.size() && candidate.compare(0, stem, name, 0, stem) == 0 &&
+               strcasecmp(candidate.c_str() + stem, name.c_str() + stem) == 0 &&
+               stat((folder + candidate).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    });
+    return found.empty() ? wanted : folder + found;
 }
 
 // The widget dialog of the toolkit, taking a typed name the program's way.
