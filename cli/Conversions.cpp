@@ -3,8 +3,12 @@
 #include "Conversions.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -132,6 +136,27 @@ int UsableCores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+// How many jobs the limit on open files leaves room for. A job holds up to
+// kFilesPerJob files open at once (its page's folder and the page being
+// written, then the stylesheet's, or its source); the standard streams and the
+// walk through folders hold up to kFilesBesideJobs.
+int JobsTheOpenFilesAllow() {
+    constexpr rlim_t kFilesPerJob = 3;
+    constexpr rlim_t kFilesBesideJobs = 8;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
+    rlim_t room = limit.rlim_cur > kFilesBesideJobs ? limit.rlim_cur - kFilesBesideJobs : 0;
+    return static_cast<int>(std::clamp<rlim_t>(room / kFilesPerJob, 1, INT_MAX));
+}
+
+// True when path names the file standard output is, as /dev/stdout does: the
+// page goes there as it does for "-", for no file can stand in its place.
+bool NamesStandardOutput(const std::string& path) {
+    struct stat output, named;
+    return !path.empty() && fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 &&
+           output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}
+
 // Where a source's page goes below the output folder: at its path below its
 // folder argument, or relative to the current folder; a source outside the
 // current folder goes at its absolute path without the leading "/", so that
@@ -174,7 +199,10 @@ bool ShowsProgress(const CommandLine& line) {
 class Conversions {
 public:
     Conversions(const CommandLine& line, const std::atomic<bool>& stop)
-        : line_(line), stop_(stop), reporter_(ShowsProgress(line)) {
+        : line_(line),
+          stop_(stop),
+          reporter_(ShowsProgress(line)),
+          toStandardOutput_(line.outputPage == "-" || NamesStandardOutput(line.outputPage)) {
         options_.stylesheet = line.stylesheet;
         options_.cancel = &stop;
         if (line.index) {
@@ -191,7 +219,7 @@ public:
             reporter_.Failure(kErrorWritingFile, line_.outputFolder, made.value());
             return 1;
         }
-        int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
+        int jobs = std::min(line_.jobs > 0 ? line_.jobs : UsableCores(), JobsTheOpenFilesAllow());
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
         for (int i = 0; jobs > 1 && i < jobs; ++i) {
@@ -308,7 +336,7 @@ private:
     void Convert(const Task& task) {
         if (stop_.load()) return;  // no folders made after a stop
         ConvertOptions options = options_;
-        if (line_.outputPage == "-") {
+        if (toStandardOutput_) {
             options.toStandardOutput = true;
         } else if (!line_.outputPage.empty()) {
             options.pagePath = line_.outputPage;
@@ -344,7 +372,7 @@ private:
     // The page of standard input goes to standard output, or to the page -o names.
     void ConvertStandardInput() {
         ConvertOptions options = options_;
-        options.pagePath = line_.outputPage == "-" ? std::string() : line_.outputPage;
+        options.pagePath = toStandardOutput_ ? std::string() : line_.outputPage;
         ConvertResult result = ::ConvertStandardInput(options);
         Report("standard input", result);
         if (result.outcome == ConvertOutcome::PageWritten && !result.pagePath.empty()) {
@@ -402,6 +430,8 @@ private:
     const CommandLine& line_;
     const std::atomic<bool>& stop_;
     Reporter reporter_;
+    // -o - or a path that names standard output.
+    const bool toStandardOutput_;
     ConvertOptions options_;
     std::string indexFolder_;
     std::string indexPath_;  // as Place gives it

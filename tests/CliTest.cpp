@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -292,6 +293,47 @@ TEST(Cli, FewerThreadsThanJobs) {
     EXPECT_EQ("", r.err);
     EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("a.c.htm"))));
     EXPECT_EQ("", CheckPage("int b;\n", ReadBytes(dir.File("b.c.htm"))));
+}
+
+// A job per core, or as many as asked, where the limit on open files leaves
+// room for fewer: the jobs that fit do the work, and no source fails for want
+// of a file.
+TEST(Cli, FewerOpenFilesThanJobs) {
+    TempDir dir;
+    std::vector<std::string> sources;
+    for (int folder = 0; folder < 20; ++folder) {
+        std::string name = "tree/f" + std::to_string(folder);
+        ASSERT_TRUE(std::filesystem::create_directories(dir.File(name)));
+        for (int i = 0; i < 10; ++i) sources.push_back(name + "/s" + std::to_string(i) + ".c");
+    }
+    for (const std::string& source : sources) ASSERT_TRUE(WriteBytes(dir.File(source), "int s;\n"));
+    CommandResult r =
+        CliAfter("ulimit -n 20 && exec \"$0\" \"$@\"", {"-j", "64", "-r", "tree"}, dir.path());
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.err);
+    for (const std::string& source : sources) {
+        EXPECT_EQ("", CheckPage("int s;\n", ReadBytes(dir.File(source + ".htm")))) << source;
+    }
+}
+
+// A page path that names the file standard output is, as /dev/stdout does,
+// writes the page there, as "-" does, whatever standard output is; the name
+// itself, a link, stays.
+TEST(Cli, PageOnStandardOutputByItsName) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    ASSERT_EQ(0, symlink("/proc/self/fd/1", dir.File("stdout").c_str()));  // as /dev/stdout
+    for (const std::string redirection : {"", ">page.htm"}) {
+        SCOPED_TRACE(redirection);
+        CommandResult r = CliAfter("exec \"$0\" \"$@\" " + redirection,
+                                   {"--no-stylesheet", "-o", "stdout", "a.c"}, dir.path());
+        EXPECT_EQ(0, r.status) << r.err;
+        std::string page = redirection.empty() ? r.out : ReadBytes(dir.File("page.htm"));
+        EXPECT_EQ("", CheckPage("int a;\n", page));
+        struct stat st;
+        EXPECT_TRUE(lstat(dir.File("stdout").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ((std::vector<std::string>{"a.c", "page.htm", "stdout"}), Names(dir.path()));
 }
 
 // Standard input that cannot be read gives the system's reason; a stop while

@@ -120,6 +120,23 @@ const PathCase kPathCases[] = {
      "not a regular file", [](Scene& s) { EXPECT_EQ(S_IFSOCK, KindAt(s.page)); }},
     {"a folder", [](Scene& s) { ASSERT_EQ(0, mkdir(s.page.c_str(), 0755)); }, "Is a directory",
      [](Scene& s) { EXPECT_EQ(S_IFDIR, KindAt(s.page)); }},
+    // A link is refused as what it leads to would be, and stays.
+    {"a link to a folder",
+     [](Scene& s) {
+         ASSERT_EQ(0, mkdir(s.dir.File("sub").c_str(), 0755));
+         ASSERT_EQ(0, symlink("sub", s.page.c_str()));
+     },
+     "Is a directory",
+     [](Scene& s) { EXPECT_EQ(std::vector<std::string>{}, Names(s.dir.File("sub"))); }},
+    {"a link to a device, as /dev/stdout is to a terminal",
+     [](Scene& s) { ASSERT_EQ(0, symlink("/dev/null", s.page.c_str())); }, "not a regular file",
+     [](Scene&) { EXPECT_EQ(S_IFCHR, KindAt("/dev/null")); }},
+    {"a link to a FIFO",
+     [](Scene& s) {
+         ASSERT_EQ(0, mkfifo(s.dir.File("fifo").c_str(), 0644));
+         ASSERT_EQ(0, symlink("fifo", s.page.c_str()));
+     },
+     "not a regular file", [](Scene& s) { EXPECT_EQ(S_IFIFO, KindAt(s.dir.File("fifo"))); }},
 };
 
 // Converts in the scene through the road or the command, and checks what every

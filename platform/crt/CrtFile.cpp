@@ -275,8 +275,15 @@ CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m
                        unsigned permissions) {
     struct stat st;
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            errno = S_ISDIR(st.st_mode) ? EISDIR : CRT_ENOTREG;
+        // A link is replaced, never followed, unless it leads to what a file
+        // could not replace: then it is refused as that would be (/dev/stdout
+        // is a link to a terminal or a pipe, and is no place for a file).
+        struct stat target;
+        mode_t kind = st.st_mode;
+        if (S_ISLNK(kind) && ::fstatat(folder, name.c_str(), &target, 0) == 0)
+            kind = target.st_mode;
+        if (!S_ISREG(kind) && !S_ISLNK(kind)) {
+            errno = S_ISDIR(kind) ? EISDIR : CRT_ENOTREG;
             return nullptr;
         }
         // A file its owner made read-only is not replaced behind their back; one

@@ -92,12 +92,13 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // of path, under a temporary name that begins with path's file name, created
 // exclusively (never an existing name or a link), with the permission bits
 // given less the umask. First refuses what stands at path when it is neither
-// missing, a regular file nor a symbolic link: EISDIR for a folder, CRT_ENOTREG
-// for anything else, without opening it; and a regular file that this process
-// may not write (EACCES), unless the bits given leave the owner no write
-// either. The folder is held open until the file is closed, and both names are
-// taken within it: a path of any length that fits names a file, and a folder
-// moved meanwhile takes the file along. Null with errno on failure.
+// missing, a regular file nor a symbolic link that leads to one or nowhere:
+// EISDIR for a folder, CRT_ENOTREG for anything else, without opening it; and
+// a regular file that this process may not write (EACCES), unless the bits
+// given leave the owner no write either. The folder is held open until the
+// file is closed, and both names are taken within it: a path of any length
+// that fits names a file, and a folder moved meanwhile takes the file along.
+// Null with errno on failure.
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions);
 // Writes out and closes a file of crt_fopen_beside, then gives it its name:
 // over whatever stands there (a link is replaced, never followed) when replace,
