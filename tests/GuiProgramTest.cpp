@@ -38,6 +38,20 @@ TEST(GuiProgram, VersionAndHelp) {
     }
 }
 
+// The help or the version that standard output does not take is a failure.
+TEST(GuiProgram, OutputThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        CommandSpec full;
+        full.argv = {kProgram, option};
+        full.env = kNoDisplay;
+        full.outputPath = "/dev/full";
+        CommandResult r = RunCommand(full);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("buildhtml-gui: write error: No space left on device\n", r.err);
+    }
+}
+
 // Each failure to start is one line on standard error.
 TEST(GuiProgram, FailuresToStart) {
     const struct {

@@ -89,6 +89,15 @@ void PrintHelp(const AfxVersionInfo& version) {
         program.c_str(), version.comments);
 }
 
+// 0 when standard output took all that was written to it; otherwise says why
+// it did not, and 1.
+int FinishOutput() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: write error: %s\n", program.c_str(),
+                 std::strerror(errno ? errno : EIO));
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,11 +114,11 @@ int main(int argc, char** argv) {
             onlyFiles = true;
         } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
             PrintHelp(version);
-            return 0;
+            return FinishOutput();
         } else if (!std::strcmp(arg, "--version")) {
             std::printf("%s %s\n%s\n", version.fileDescription, version.productVersion,
                         version.legalCopyright);
-            return 0;
+            return FinishOutput();
         } else {
             // Shown as ls -q shows names: no argument can act on the terminal.
             std::fprintf(stderr, "%s: unknown option: %s\nTry '%s --help' for more information.\n",
