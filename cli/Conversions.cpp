@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -157,6 +158,17 @@ bool NamesStandardOutput(const std::string& path) {
            output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
+// Makes folder and the folders it is in as needed: 0, or why one could not be
+// made. A name that stands where a folder should, as a link that leads
+// nowhere, gives the reason it is no folder rather than that it exists.
+int MakeFolders(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec.value() != EEXIST) return ec.value();
+    struct stat st;
+    return stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
+}
+
 // Where a source's page goes below the output folder: at its path below its
 // folder argument, or relative to the current folder; a source outside the
 // current folder goes at its absolute path without the leading "/", so that
@@ -213,10 +225,8 @@ public:
 
     int Run() {
         // An output folder that cannot be made fails once, not once per source.
-        std::error_code made;
-        if (!line_.outputFolder.empty() && !fs::create_directories(line_.outputFolder, made) &&
-            made) {
-            reporter_.Failure(kErrorWritingFile, line_.outputFolder, made.value());
+        if (int error = line_.outputFolder.empty() ? 0 : MakeFolders(line_.outputFolder)) {
+            reporter_.Failure(kErrorWritingFile, line_.outputFolder, error);
             return 1;
         }
         int jobs = std::min(line_.jobs > 0 ? line_.jobs : UsableCores(), JobsTheOpenFilesAllow());
@@ -342,10 +352,8 @@ private:
             options.pagePath = line_.outputPage;
         } else if (!line_.outputFolder.empty()) {
             options.pagePath = task.page;
-            std::error_code ec;
-            fs::create_directories(fs::path(options.pagePath).parent_path(), ec);
-            if (ec) {
-                reporter_.Failure(kErrorWritingFile, options.pagePath, ec.value());
+            if (int error = MakeFolders(fs::path(options.pagePath).parent_path())) {
+                reporter_.Failure(kErrorWritingFile, options.pagePath, error);
                 reporter_.Done(0);
                 return;
             }

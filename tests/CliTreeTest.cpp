@@ -316,11 +316,26 @@ TEST_F(CliTree, StandardStreamsAndTheOutputOption) {
         r.err);
 }
 
-// An output folder that cannot be made is one failure, not one per source.
+// An output folder that cannot be made is one failure, not one per source, with
+// the reason it is no folder: a file in its path, a link that leads nowhere.
 TEST_F(CliTree, OutputFolderThatCannotBeMade) {
-    CommandResult r = Cli({"-r", "-d", "tree/main.cpp/site", "tree"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("buildhtml: error writing file: tree/main.cpp/site: Not a directory\n", r.err);
+    ASSERT_EQ(0, symlink("nowhere", dir.File("dangling").c_str()));
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"tree/main.cpp/site", "Not a directory"},
+        {"tree/main.cpp", "Not a directory"},
+        {"dangling", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        CommandResult r = Cli({"-r", "-d", c.folder, "tree"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(
+            std::string("buildhtml: error writing file: ") + c.folder + ": " + c.reason + "\n",
+            r.err);
+    }
 }
 
 // Two folders named with -d may hold sources of one name, whose pages would
