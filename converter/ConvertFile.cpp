@@ -18,9 +18,6 @@ const char kErrorWritingFile[] = "error writing file";
 
 namespace {
 
-// The road's own reason, beside those of the streams.
-constexpr int kPageWouldReplaceSource = 0x4E10;
-
 // True when the two paths name one entry of one folder.
 bool SameName(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -60,6 +57,7 @@ bool Cancelled(const ConvertOptions& options) {
 
 std::string ReasonText(int error) {
     if (error == kPageWouldReplaceSource) return "the page would replace its source";
+    if (error == kNotAnIndexOfOurs) return "not an index buildhtml wrote, so it is kept";
     return StreamErrorText(error);
 }
 

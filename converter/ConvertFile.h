@@ -13,6 +13,12 @@
 extern const char kErrorLoadingFile[];  // "error loading file"
 extern const char kErrorWritingFile[];  // "error writing file"
 
+// The road's own reasons for a failure, beside the system's and the streams'.
+enum : int {
+    kPageWouldReplaceSource = 0x4E10,  // a page path that is its source's own entry
+    kNotAnIndexOfOurs,                 // an index.htm this program did not write
+};
+
 enum class ConvertOutcome {
     PageWritten,        // the page stands at its path, whole
     SourceNotLoadable,  // missing, unreadable, not a regular file, or 2 GiB or more

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "FileStream.h"
 #include "HtmlEscape.h"
@@ -58,6 +59,32 @@ std::string Shown(const std::string& name) {
     return out;
 }
 
+// The head of an index: a page's, UTF-8, with a line that tells an index this
+// program wrote from any other file of its name.
+std::string IndexHead() {
+    std::string head;
+    for (int i = 0; i < kPageHeadLines; ++i) {
+        head += i == kPageCharsetLine ? kPageCharsetUtf8 : kPageHead[i];
+        if (i == kPageCharsetLine)
+            head += "<meta name=\"generator\" content=\"buildhtml --index\">\n";
+    }
+    return head;
+}
+
+// True when what stands at path may be replaced by an index: nothing, a link
+// (replaced, its target left alone), or an index this program wrote. Anything
+// else that is not a regular file is left to the writing, which refuses it.
+bool MayReplace(const std::string& path, const std::string& head) {
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (ec || status.type() != std::filesystem::file_type::regular) return true;
+    CFileStream file;
+    std::string start(head.size(), '\0');
+    return file.OpenRegular(path.c_str(), OPEN_READ) &&
+           file.Read(&start[0], static_cast<unsigned>(start.size())) == start.size() &&
+           start == head;
+}
+
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -72,9 +99,13 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
         std::string fa = FolderOf(a.source), fb = FolderOf(b.source);
         return fa != fb ? fa < fb : a.source < b.source;
     });
-    std::string page;
-    for (int i = 0; i < kPageHeadLines; ++i) {
-        page += i == kPageCharsetLine ? kPageCharsetUtf8 : kPageHead[i];
+    ConvertResult result;
+    result.pagePath = path;
+    std::string page = IndexHead();
+    if (!MayReplace(path, page)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kNotAnIndexOfOurs;
+        return result;
     }
     std::string folder = "\n";  // no folder yet
     for (const IndexEntry& e : entries) {
@@ -93,8 +124,6 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
     }
     for (const char* line : kPageTail) page += line;
 
-    ConvertResult result;
-    result.pagePath = path;
     CFileStream file;
     if (!file.OpenBeside(path.c_str(), OPEN_WRITE, 0666) ||
         file.Write(page.data(), static_cast<unsigned>(page.size())) != page.size() ||

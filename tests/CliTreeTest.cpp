@@ -528,6 +528,40 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     EXPECT_NE(std::string::npos, index.find("<a href=\"other.c.htm\">other.c</a>")) << index;
 }
 
+// The index replaces one an earlier run wrote, and a link at its path (the
+// link's target left alone), but never an index.htm of the user's own.
+TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
+    auto indexed = [this] {
+        return ReadBytes(dir.File("tree/index.htm")).find("main.cpp.htm") != std::string::npos;
+    };
+    ASSERT_EQ(0, Cli({"-r", "--index", "--no-stylesheet", "tree"}).status);
+    ASSERT_TRUE(indexed());
+    ASSERT_TRUE(WriteBytes(dir.File("tree/main.cpp"), "int changed;\n"));
+    CommandResult r = Cli({"-r", "--index", "--no-stylesheet", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(indexed());
+
+    ASSERT_TRUE(WriteBytes(dir.File("mine.htm"), "<html>my own</html>"));
+    ASSERT_EQ(0, unlink(dir.File("tree/index.htm").c_str()));
+    ASSERT_EQ(0, symlink("../mine.htm", dir.File("tree/index.htm").c_str()));
+    r = Cli({"-r", "--index", "--no-stylesheet", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ("<html>my own</html>", ReadBytes(dir.File("mine.htm")));
+
+    for (const std::string own : {"<html>my own</html>", ""}) {
+        ASSERT_TRUE(WriteBytes(dir.File("tree/index.htm"), own));
+        r = Cli({"-r", "--index", "--no-stylesheet", "tree"});
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ(
+            "buildhtml: error writing file: tree/index.htm: not an index buildhtml wrote, so it "
+            "is kept\n",
+            r.err);
+        EXPECT_EQ(own, ReadBytes(dir.File("tree/index.htm")));
+        EXPECT_TRUE(FileExists(dir.File("tree/main.cpp.htm"))) << "the pages are written";
+    }
+}
+
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
 // character, or a control byte, shows as U+FFFD in its name alone, and its link
 // keeps every byte.
