@@ -43,7 +43,8 @@ void AppendEscape(std::string& out, unsigned char byte) {
 
 std::string QuoteName(const std::string& name) {
     if (name.empty()) return "''";  // shown as nothing, an empty name would go unseen
-    bool plain = true;
+    // A space at either end would go unseen too, beside the text around it.
+    bool plain = name.front() != ' ' && name.back() != ' ';
     for (size_t i = 0; i < name.size() && plain;) {
         size_t length = PrintableLength(name.data() + i, name.size() - i);
         plain = length > 0;

@@ -9,5 +9,6 @@
 // printable runs in single quotes and every other byte as $'\ooo' ($'\n',
 // $'\t' and $'\r' for those three), e.g. 'evil'$'\033''[2J.cpp'. A quoted name
 // holds no control byte, so it cannot move the cursor, clear the screen or
-// fake a line of output. An empty name is shown as ''.
+// fake a line of output. An empty name is shown as '', and one that starts or
+// ends with a space is quoted whole ('a.c ').
 std::string QuoteName(const std::string& name);

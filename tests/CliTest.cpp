@@ -86,7 +86,7 @@ TEST(Cli, UsageErrors) {
         {{"--=x", "a.cpp"}, "buildhtml: unknown option: --=x\n"},
         {{"--index=yes", "-r", "."}, "buildhtml: option --index takes no value\n"},
         {{"--rec=1", "."}, "buildhtml: option --recursive takes no value\n"},
-        {{"-j", " 4", "a.cpp"}, "buildhtml: invalid number of jobs:  4 (1 to 1024)\n"},
+        {{"-j", " 4", "a.cpp"}, "buildhtml: invalid number of jobs: ' 4' (1 to 1024)\n"},
         {{"--jobs=+4", "a.cpp"}, "buildhtml: invalid number of jobs: +4 (1 to 1024)\n"},
     };
     for (const auto& c : cases) {
@@ -167,6 +167,8 @@ TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
     } cases[] = {
         {"plain.cpp", "plain.cpp"},
         {"with space.cpp", "with space.cpp"},
+        {"trailing space.cpp ", "'trailing space.cpp '"},
+        {" leading.cpp", "' leading.cpp'"},
         {"caf\xc3\xa9.cpp", "caf\xc3\xa9.cpp"},
         {"evil\033[2J.cpp", "'evil'$'\\033''[2J.cpp'"},
         {"two\nlines.cpp", "'two'$'\\n''lines.cpp'"},
