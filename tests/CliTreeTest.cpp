@@ -135,6 +135,14 @@ TEST_F(CliTree, CommandLines) {
          "",
          {{"site/main.cpp.htm", "tree/main.cpp"}},
          {"site/mystyles.css"}},
+        // A source outside the current folder goes at its absolute path below
+        // the output folder, never beside the source.
+        {{"-d", "../site", "../main.cpp"},
+         "tree/lib",
+         0,
+         "",
+         {{"tree/site" + dir.path() + "/tree/main.cpp.htm", "tree/main.cpp"}},
+         {"tree/site" + dir.path() + "/tree/mystyles.css"}},
         {{"--", "-x"}, "tree", 0, "", {{"tree/-x.htm", "tree/-x"}}, {"tree/mystyles.css"}},
         {{"-x"},
          "tree",
@@ -230,6 +238,7 @@ TEST_F(CliTree, CommandLines) {
             }
         }
         fs::remove_all(dir.File("site"));
+        fs::remove_all(dir.File("tree/site"));
     }
 }
 
@@ -237,14 +246,18 @@ TEST_F(CliTree, CommandLines) {
 // for byte, and no stylesheet anywhere.
 TEST_F(CliTree, StandardInputToStandardOutput) {
     for (const auto& [path, bytes] : sources) {
-        SCOPED_TRACE(path);
-        CommandSpec spec;
-        spec.argv = {kCli, "-"};
-        spec.cwd = dir.path();
-        spec.input = bytes;
-        CommandResult r = RunCommand(spec);
-        EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(PageOf(bytes), r.out);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{kCli, "-"}, {kCli, "-o", "-", "-"}}) {
+            SCOPED_TRACE(path + (args.size() > 2 ? " with -o -" : ""));
+            CommandSpec spec;
+            spec.argv = args;
+            spec.cwd = dir.path();
+            spec.input = bytes;
+            CommandResult r = RunCommand(spec);
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_EQ(PageOf(bytes), r.out);
+            EXPECT_FALSE(FileExists(dir.File("-")));
+        }
     }
     CommandSpec empty;
     empty.argv = {kCli, "-"};
@@ -526,6 +539,43 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     EXPECT_TRUE(FileExists(dir.File("other.c.htm")));
     index = ReadBytes(dir.File("index.htm"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"other.c.htm\">other.c</a>")) << index;
+}
+
+// The index goes at the top of the output: the output folder, the one folder
+// named, or else the current folder; it links the pages written there, and
+// not standard input's, which has none.
+TEST_F(CliTree, IndexAtTheTopOfTheOutput) {
+    const struct {
+        std::vector<std::string> args;
+        std::string index;
+        std::vector<std::string> links;
+    } cases[] = {
+        {{"-r", "tree/lib"}, "tree/lib/index.htm", {"util.cpp.htm", "deep/x.c.htm"}},
+        {{"-r", "tree/lib/deep", "tree/main.cpp"},
+         "index.htm",
+         {"tree/main.cpp.htm", "tree/lib/deep/x.c.htm"}},
+        {{"-r", "-", "tree/lib/deep"}, "index.htm", {"tree/lib/deep/x.c.htm"}},
+        {{"-d", "site", "tree/main.cpp"}, "site/index.htm", {"tree/main.cpp.htm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        CommandSpec spec;
+        spec.argv = {kCli, "--index", "--no-stylesheet"};
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.cwd = dir.path();
+        spec.input = "int from_input;\n";
+        CommandResult r = RunCommand(spec);
+        EXPECT_EQ(0, r.status) << r.err;
+        std::string index = ReadBytes(dir.File(c.index));
+        std::vector<std::string> links;
+        const std::string link = "<a href=\"";
+        for (size_t at = index.find(link); at != std::string::npos; at = index.find(link, at + 1)) {
+            size_t from = at + link.size();
+            links.push_back(index.substr(from, index.find('"', from) - from));
+        }
+        EXPECT_EQ(c.links, links) << index;
+        ASSERT_EQ(0, unlink(dir.File(c.index).c_str()));
+    }
 }
 
 // The index replaces one an earlier run wrote, and a link at its path (the
