@@ -373,24 +373,38 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
 }
 
 // -u passes over a source whose page is newer, and converts it again once the
-// source is newer than its page. A stylesheet removed meanwhile is written again.
+// page is not newer than its source. A stylesheet removed meanwhile is written
+// again, and the index lists the pages passed over.
 TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
     ASSERT_EQ(0, Cli({"-r", "tree"}).status);
     std::string page = dir.File("tree/main.cpp.htm");
     ASSERT_TRUE(WriteBytes(page, "kept"));
     ASSERT_EQ(0, unlink(dir.File("tree/mystyles.css").c_str()));
-    CommandResult r = Cli({"-u", "-r", "tree"});
+    // --no-stylesheet holds for a page that is kept too.
+    CommandResult r = Cli({"-u", "-r", "--no-stylesheet", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_FALSE(FileExists(dir.File("tree/mystyles.css")));
+    // The index lists the pages kept.
+    r = Cli({"-u", "-r", "--index", "tree"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("kept", ReadBytes(page));
     EXPECT_EQ(kStylesheet, ReadBytes(dir.File("tree/mystyles.css")));
-    // The source becomes newer than its page.
-    struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
-    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(0, utimensat(AT_FDCWD, page.c_str(), old, 0));
-    ASSERT_EQ(0, utimensat(AT_FDCWD, dir.File("tree/main.cpp").c_str(), times, 0));
-    r = Cli({"--update", "-r", "tree"});
+    EXPECT_NE(std::string::npos, ReadBytes(dir.File("tree/index.htm")).find("\"main.cpp.htm\""));
+    // A page asked for on standard output is always written.
+    r = Cli({"-u", "-o", "-", "tree/main.cpp"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), r.out);
+    // The source as old as its page, then newer than it.
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct timespec older[2] = {{999999999, 0}, {999999999, 0}};
+    for (const timespec* pageTime : {old, older}) {
+        ASSERT_TRUE(WriteBytes(page, "kept"));
+        ASSERT_EQ(0, utimensat(AT_FDCWD, page.c_str(), pageTime, 0));
+        ASSERT_EQ(0, utimensat(AT_FDCWD, dir.File("tree/main.cpp").c_str(), old, 0));
+        r = Cli({"--update", "-r", "tree"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
+    }
 }
 
 // What stands at a page's path and is not a page is never up to date: -u
