@@ -150,11 +150,13 @@ int JobsTheOpenFilesAllow() {
     return static_cast<int>(std::clamp<rlim_t>(room / kFilesPerJob, 1, INT_MAX));
 }
 
-// True when path names the file standard output is, as /dev/stdout does: the
-// page goes there as it does for "-", for no file can stand in its place.
+// True when path is a link to the file standard output is, as /dev/stdout
+// is: the page goes there as it does for "-", for the link is no place for a
+// file (replaced, it would be lost to the system).
 bool NamesStandardOutput(const std::string& path) {
-    struct stat output, named;
-    return !path.empty() && fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 &&
+    struct stat link, output, named;
+    return !path.empty() && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+           fstat(STDOUT_FILENO, &output) == 0 && stat(path.c_str(), &named) == 0 &&
            output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 

@@ -2,6 +2,10 @@
 
 #include "ConvertFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +21,16 @@ const char kErrorLoadingFile[] = "error loading file";
 const char kErrorWritingFile[] = "error writing file";
 
 namespace {
+
+// True when the file of st is a regular file that standard output writes into
+// ("buildhtml -o - a.c >> a.c"): its page would go into the source.
+bool StandardOutputWritesInto(const struct stat& st) {
+    struct stat output;
+    int mode = fcntl(STDOUT_FILENO, F_GETFL);
+    return S_ISREG(st.st_mode) && mode != -1 && (mode & O_ACCMODE) != O_RDONLY &&
+           fstat(STDOUT_FILENO, &output) == 0 && output.st_dev == st.st_dev &&
+           output.st_ino == st.st_ino;
+}
 
 // True when the two paths name one entry of one folder.
 bool SameName(const std::string& a, const std::string& b) {
@@ -58,6 +72,7 @@ bool Cancelled(const ConvertOptions& options) {
 std::string ReasonText(int error) {
     if (error == kPageWouldReplaceSource) return "the page would replace its source";
     if (error == kNotAnIndexOfOurs) return "not an index buildhtml wrote, so it is kept";
+    if (error == kPageIntoItsSource) return "the page would go into its source";
     return StreamErrorText(error);
 }
 
@@ -178,6 +193,13 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         result.error = kPageWouldReplaceSource;
         return result;
     }
+    struct stat st;
+    if (options.toStandardOutput && stat(sourcePath.c_str(), &st) == 0 &&
+        StandardOutputWritesInto(st)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kPageIntoItsSource;
+        return result;
+    }
     ConvertLoaded(source, PermissionsOf(sourcePath), options, result);
     return result;
 }
@@ -196,6 +218,12 @@ ConvertResult ConvertStandardInput(const ConvertOptions& options) {
         return result;
     }
     if (!ReadToEnd(input, options, source, result)) return result;
+    struct stat st;
+    if (where.toStandardOutput && fstat(STDIN_FILENO, &st) == 0 && StandardOutputWritesInto(st)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kPageIntoItsSource;
+        return result;
+    }
     ConvertLoaded(source, 0666, where, result);
     return result;
 }

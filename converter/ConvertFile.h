@@ -17,6 +17,7 @@ extern const char kErrorWritingFile[];  // "error writing file"
 enum : int {
     kPageWouldReplaceSource = 0x4E10,  // a page path that is its source's own entry
     kNotAnIndexOfOurs,                 // an index.htm this program did not write
+    kPageIntoItsSource,                // standard output that is the source's own file
 };
 
 enum class ConvertOutcome {

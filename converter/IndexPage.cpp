@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr char kIndexMark[] = "<meta name=\"generator\" content=\"buildhtml --index\">\n";
+
 void AppendEscaped(std::string& out, const std::string& text) {
     size_t at = out.size();
     out.resize(at + text.size() * kHtmlEscapeGrowth);
@@ -60,29 +62,39 @@ std::string Shown(const std::string& name) {
 }
 
 // The head of an index: a page's, UTF-8, with a line that tells an index this
-// program wrote from any other file of its name.
-std::string IndexHead() {
+// program wrote from any other file of its name. Earlier indexes were written
+// without that line.
+std::string IndexHead(bool marked) {
     std::string head;
     for (int i = 0; i < kPageHeadLines; ++i) {
         head += i == kPageCharsetLine ? kPageCharsetUtf8 : kPageHead[i];
-        if (i == kPageCharsetLine)
-            head += "<meta name=\"generator\" content=\"buildhtml --index\">\n";
+        if (i == kPageCharsetLine && marked) head += kIndexMark;
     }
     return head;
 }
 
-// True when what stands at path may be replaced by an index: nothing, a link
-// (replaced, its target left alone), or an index this program wrote. Anything
-// else that is not a regular file is left to the writing, which refuses it.
-bool MayReplace(const std::string& path, const std::string& head) {
+// 0 when what stands at path may be replaced by an index: nothing, a link
+// (replaced, its target left alone), or an index this program wrote, now or
+// before its head was marked (its first line a folder's, or none). Otherwise
+// kNotAnIndexOfOurs, or why the file could not be read to tell. Anything else
+// than a regular file is left to the writing, which refuses it.
+int WhyNotReplaced(const std::string& path) {
     std::error_code ec;
     std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular) return true;
+    if (ec || status.type() != std::filesystem::file_type::regular) return 0;
     CFileStream file;
-    std::string start(head.size(), '\0');
-    return file.OpenRegular(path.c_str(), OPEN_READ) &&
-           file.Read(&start[0], static_cast<unsigned>(start.size())) == start.size() &&
-           start == head;
+    if (!file.OpenRegular(path.c_str(), OPEN_READ)) return file.LastError();
+    const std::string marked = IndexHead(true), earlier = IndexHead(false);
+    const std::string folderLine = "<span class=comment>", noLines = "</pre>";
+    std::string start(std::max(marked.size(), earlier.size() + folderLine.size()), '\0');
+    start.resize(file.Read(&start[0], static_cast<unsigned>(start.size())));
+    if (file.IsError()) return file.LastError();
+    auto startsWith = [&start](const std::string& text) {
+        return start.compare(0, text.size(), text) == 0;
+    };
+    bool ours =
+        startsWith(marked) || startsWith(earlier + folderLine) || startsWith(earlier + noLines);
+    return ours ? 0 : kNotAnIndexOfOurs;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -101,12 +113,12 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
     });
     ConvertResult result;
     result.pagePath = path;
-    std::string page = IndexHead();
-    if (!MayReplace(path, page)) {
+    if (int why = WhyNotReplaced(path)) {
         result.outcome = ConvertOutcome::PageNotWritable;
-        result.error = kNotAnIndexOfOurs;
+        result.error = why;
         return result;
     }
+    std::string page = IndexHead(true);
     std::string folder = "\n";  // no folder yet
     for (const IndexEntry& e : entries) {
         std::string here = FolderOf(e.source);

@@ -259,7 +259,23 @@ TEST(Cli, StandardStreamsThatCannotBeUsed) {
         {">&-", {"--help"}, "buildhtml: write error: Bad file descriptor\n"},
         {"<&-", {"-"}, "buildhtml: error loading file: standard input: Bad file descriptor\n"},
         {"0>>a.c", {"-"}, "buildhtml: error loading file: standard input: Bad file descriptor\n"},
+        // Only a link can name standard output: /dev/null is not the stream in
+        // its place.
+        {">&-",
+         {"-o", "/dev/null", "a.c"},
+         "buildhtml: error writing file: /dev/null: not a regular file\n"},
+        // Standard output that is the source's own file.
+        {">>a.c",
+         {"-o", "-", "a.c"},
+         "buildhtml: error writing file: standard output: the page would go into its source\n"},
+        {">>a.c",
+         {"-o", "stdout", "a.c"},
+         "buildhtml: error writing file: standard output: the page would go into its source\n"},
+        {"<a.c >>a.c",
+         {"-"},
+         "buildhtml: error writing file: standard output: the page would go into its source\n"},
     };
+    ASSERT_EQ(0, symlink("/proc/self/fd/1", dir.File("stdout").c_str()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.redirections);
         CommandResult r =
@@ -287,14 +303,20 @@ TEST(Cli, FewerThreadsThanJobs) {
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("b.c"), "int b;\n"));
-    // 60 MB of address space: enough for the command, not for 64 thread stacks.
-    CommandResult r =
-        CliAfter("ulimit -v 60000 && exec \"$0\" \"$@\"", {"-j", "64", "a.c", "b.c"}, dir.path());
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(0, r.signal);
-    EXPECT_EQ("", r.err);
-    EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("a.c.htm"))));
-    EXPECT_EQ("", CheckPage("int b;\n", ReadBytes(dir.File("b.c.htm"))));
+    // 60 MB of address space: enough for the command, not for 64 thread stacks;
+    // with stacks of 1 GB, not for one.
+    for (const std::string limits : {"ulimit -v 60000", "ulimit -s 1000000 && ulimit -v 60000"}) {
+        SCOPED_TRACE(limits);
+        ASSERT_EQ(0, unlink(dir.File("a.c.htm").c_str()) == 0 || errno == ENOENT ? 0 : -1);
+        ASSERT_EQ(0, unlink(dir.File("b.c.htm").c_str()) == 0 || errno == ENOENT ? 0 : -1);
+        CommandResult r =
+            CliAfter(limits + " && exec \"$0\" \"$@\"", {"-j", "64", "a.c", "b.c"}, dir.path());
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(0, r.signal);
+        EXPECT_EQ("", r.err);
+        EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("a.c.htm"))));
+        EXPECT_EQ("", CheckPage("int b;\n", ReadBytes(dir.File("b.c.htm"))));
+    }
 }
 
 // A job per core, or as many as asked, where the limit on open files leaves
@@ -325,6 +347,12 @@ TEST(Cli, PageOnStandardOutputByItsName) {
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
     ASSERT_EQ(0, symlink("/proc/self/fd/1", dir.File("stdout").c_str()));  // as /dev/stdout
+    // A page path that is a file, standard output or not, is where the page is
+    // put in place, whole.
+    CommandResult r = CliAfter("exec \"$0\" \"$@\" >>page.htm",
+                               {"--no-stylesheet", "-o", "page.htm", "a.c"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("page.htm"))));
     for (const std::string redirection : {"", ">page.htm"}) {
         SCOPED_TRACE(redirection);
         CommandResult r = CliAfter("exec \"$0\" \"$@\" " + redirection,

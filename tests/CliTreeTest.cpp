@@ -439,9 +439,11 @@ TEST_F(CliTree, UpdateTakesOnlyAFileForAPage) {
     EXPECT_EQ("->../../kept.htm", Snapshot(dir.File("tree/lib"))["util.cpp.htm"]);
 }
 
-// Eight jobs write the same files as one.
+// Eight jobs write the same files as one, also for more sources than the jobs'
+// queue holds at once.
 TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
-    for (int i = 0; i < 200; ++i) {
+    const int kMany = 1100;
+    for (int i = 0; i < kMany; ++i) {
         std::string folder = "tree/many" + std::to_string(i % 7);
         mkdir(dir.File(folder).c_str(), 0755);
         ASSERT_TRUE(WriteBytes(dir.File(folder + "/f" + std::to_string(i) + ".c"),
@@ -450,9 +452,11 @@ TEST_F(CliTree, ManyJobsWriteWhatOneWrites) {
     std::map<std::string, std::string> before = Snapshot(dir.path());
     ASSERT_EQ(0, Cli({"-j", "1", "-r", "-d", "one", "tree"}).status);
     ASSERT_EQ(0, Cli({"-j", "8", "-r", "-d", "eight", "tree"}).status);
+    ASSERT_EQ(0, Cli({"-j", "2", "-r", "-d", "two", "tree"}).status);
     std::map<std::string, std::string> one = Snapshot(dir.File("one"));
     EXPECT_EQ(one, Snapshot(dir.File("eight")));
-    EXPECT_EQ(5u + 200u + 3u + 7u, one.size()) << "pages and stylesheets";
+    EXPECT_EQ(one, Snapshot(dir.File("two")));
+    EXPECT_EQ(5u + kMany + 3u + 7u, one.size()) << "pages and stylesheets";
 
     // Messages from many jobs come out whole, one line each.
     std::vector<std::string> args = {"-j", "8"};
@@ -612,6 +616,31 @@ TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(indexed());
     EXPECT_EQ("<html>my own</html>", ReadBytes(dir.File("mine.htm")));
+
+    // An index of an earlier version, whose head had no mark.
+    std::string index = ReadBytes(dir.File("tree/index.htm"));
+    const std::string mark = "<meta name=\"generator\" content=\"buildhtml --index\">\r\n";
+    ASSERT_NE(std::string::npos, index.find(mark));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/index.htm"), index.erase(index.find(mark), mark.size())));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/main.cpp"), "int again;\n"));
+    r = Cli({"-r", "--index", "--no-stylesheet", "tree"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, ReadBytes(dir.File("tree/index.htm")).find(mark));
+
+    // One that cannot be read to tell is kept, with the reason.
+    ASSERT_EQ(0, chmod(dir.File("tree/index.htm").c_str(), 0));
+    int fault = AsOrdinaryUser(dir.path(), [&] {
+        CommandResult denied = Cli({"-r", "--index", "--no-stylesheet", "tree"});
+        return denied.status == 1 &&
+                       denied.err ==
+                           "buildhtml: error writing file: tree/index.htm: Permission denied\n"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(0, fault) << "1: the index was not refused with its reason; -1: the test could not "
+                           "run as an ordinary user";
+    ASSERT_EQ(0, chmod(dir.File("tree/index.htm").c_str(), 0644));
+    EXPECT_NE(std::string::npos, ReadBytes(dir.File("tree/index.htm")).find(mark));
 
     for (const std::string own : {"<html>my own</html>", ""}) {
         ASSERT_TRUE(WriteBytes(dir.File("tree/index.htm"), own));

@@ -520,19 +520,28 @@ TEST(CrtFile, EarlierWriteFailureKeepsTheNameAsItWas) {
     TempDir dir;
     std::string path = dir.File("page");
     ASSERT_TRUE(WriteBytes(path, "older"));
-    for (const char* mode : {"wb", "wt"}) {
-        SCOPED_TRACE(mode);
+    // A write that falls short, in either mode; a flush that fails after writes
+    // that were only buffered.
+    const struct {
+        const char* mode;
+        bool flushed;
+    } ways[] = {{"wb", false}, {"wt", false}, {"wb", true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(way.mode) + (way.flushed ? ", flushed" : ""));
         pid_t pid = fork();
         if (pid == 0) {
             std::signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {1 << 16, 1 << 16};
+            rlim_t most = way.flushed ? 16 : 1 << 16;
+            struct rlimit limit = {most, most};
             setrlimit(RLIMIT_FSIZE, &limit);
-            CRT_FILE* f = crt_fopen_beside(path.c_str(), mode, 0644);
-            std::string big(1 << 20, '\n');
-            size_t wrote = f ? crt_fwrite(big.data(), 1, big.size(), f) : 0;
+            CRT_FILE* f = crt_fopen_beside(path.c_str(), way.mode, 0644);
+            std::string bytes(way.flushed ? 100 : 1 << 20, '\n');
+            size_t wrote = f ? crt_fwrite(bytes.data(), 1, bytes.size(), f) : 0;
+            bool failed = way.flushed ? wrote == bytes.size() && crt_fflush(f) == CRT_EOF
+                                      : wrote < bytes.size();
             errno = 0;
             bool refused = f && crt_fclose_into(f, true) == CRT_EOF && errno == EFBIG;
-            _exit(wrote < big.size() && refused ? 0 : 1);
+            _exit(failed && refused ? 0 : 1);
         }
         int status = -1;
         ASSERT_EQ(pid, waitpid(pid, &status, 0));

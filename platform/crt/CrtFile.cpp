@@ -49,10 +49,15 @@ struct CRT_FILE {
 
 namespace {
 
-// Writes to fp, keeping the reason of the first write that falls short.
+// Keeps the reason of the first write to fp that failed, as errno gives it.
+void NoteWriteFailure(CRT_FILE* f) {
+    if (f->writeError == 0) f->writeError = errno != 0 ? errno : EIO;
+}
+
+// Writes to fp, noting a write that falls short.
 size_t Put(CRT_FILE* f, const void* bytes, size_t size, size_t count) {
     size_t put = fwrite_unlocked(bytes, size, count, f->fp);
-    if (put < count && f->writeError == 0) f->writeError = errno != 0 ? errno : EIO;
+    if (put < count) NoteWriteFailure(f);
     return put;
 }
 
@@ -607,7 +612,9 @@ int crt_fseek(CRT_FILE* f, long offset, int origin) {
     if (!FlushStored(f)) {
         return -1;
     }
-    return fseeko(f->fp, offset, kWhence[origin]) == 0 ? 0 : -1;
+    if (fseeko(f->fp, offset, kWhence[origin]) == 0) return 0;
+    if (ferror_unlocked(f->fp)) NoteWriteFailure(f);  // its buffered bytes could not be written
+    return -1;
 }
 
 long crt_ftell(CRT_FILE* f) {
@@ -618,6 +625,7 @@ long crt_ftell(CRT_FILE* f) {
         return -1;
     }
     off_t pos = ftello(f->fp);
+    if (pos < 0 && ferror_unlocked(f->fp)) NoteWriteFailure(f);
     return pos < 0 || pos > LONG_MAX ? -1 : static_cast<long>(pos);
 }
 
@@ -626,7 +634,9 @@ int crt_fflush(CRT_FILE* f) {
         return CRT_EOF;
     }
     bool stored = FlushStored(f);
-    return std::fflush(f->fp) == 0 && stored ? 0 : CRT_EOF;
+    bool flushed = std::fflush(f->fp) == 0;
+    if (!flushed) NoteWriteFailure(f);
+    return flushed && stored ? 0 : CRT_EOF;
 }
 
 int crt_feof(CRT_FILE* f) {
