@@ -7,8 +7,18 @@
 
 namespace {
 
+// True for the characters the locale may call printable that break a line or
+// turn the text after them around: line and paragraph separators, direction
+// marks, embeddings, overrides and isolates (the desktop program shows the same
+// ones as "?").
+bool TurnsText(wchar_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 // The length of the printable character at the start of bytes, or 0 when it is
-// not one (a control byte, an invalid or cut sequence, an unprintable character).
+// not one (a control byte, an invalid or cut sequence, an unprintable character,
+// one that turns text around).
 size_t PrintableLength(const char* bytes, size_t left) {
     unsigned char first = static_cast<unsigned char>(bytes[0]);
     if (first < 0x80) return (first >= 0x20 && first != 0x7F) ? 1 : 0;
@@ -17,7 +27,7 @@ size_t PrintableLength(const char* bytes, size_t left) {
     size_t length = std::mbrtowc(&wide, bytes, left, &state);
     if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) || length == 0)
         return 0;
-    return std::iswprint(static_cast<wint_t>(wide)) ? length : 0;
+    return std::iswprint(static_cast<wint_t>(wide)) && !TurnsText(wide) ? length : 0;
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {

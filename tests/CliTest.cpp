@@ -175,6 +175,13 @@ TEST(Cli, NamesThatCouldActOnTheTerminalAreQuoted) {
         {"del\177.cpp", "'del'$'\\177''.cpp'"},
         {"latin\xe9.cpp", "'latin'$'\\351''.cpp'"},
         {"it's\r\t.cpp", "'it'\\''s'$'\\r\\t''.cpp'"},
+        // C1 controls, a line separator, a direction override and mark.
+        {"c1\xc2\x85.c", "'c1'$'\\302\\205''.c'"},
+        {"line\xe2\x80\xa8sep.c", "'line'$'\\342\\200\\250''sep.c'"},
+        {"a\xe2\x80\xae"
+         "b.c",
+         "'a'$'\\342\\200\\256''b.c'"},
+        {"mark\xe2\x80\x8f.c", "'mark'$'\\342\\200\\217''.c'"},
         {"\033", "$'\\033'"},
         {"", "''"},
     };
