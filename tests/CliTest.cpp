@@ -88,6 +88,10 @@ TEST(Cli, UsageErrors) {
         {{"--rec=1", "."}, "buildhtml: option --recursive takes no value\n"},
         {{"-j", " 4", "a.cpp"}, "buildhtml: invalid number of jobs: ' 4' (1 to 1024)\n"},
         {{"--jobs=+4", "a.cpp"}, "buildhtml: invalid number of jobs: +4 (1 to 1024)\n"},
+        {{"-j", "1025", "a.cpp"}, "buildhtml: invalid number of jobs: 1025 (1 to 1024)\n"},
+        {{"-foo", "a.cpp"}, "buildhtml: unknown option: -foo\n"},
+        {{"-d", "", "a.cpp"}, "buildhtml: an empty output folder\n"},
+        {{"--output=", "a.cpp"}, "buildhtml: an empty output page\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

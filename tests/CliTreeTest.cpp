@@ -592,6 +592,9 @@ TEST_F(CliTree, IndexAtTheTopOfTheOutput) {
             links.push_back(index.substr(from, index.find('"', from) - from));
         }
         EXPECT_EQ(c.links, links) << index;
+        EXPECT_FALSE(
+            FileExists(dir.File((fs::path(c.index).parent_path() / "mystyles.css").string())))
+            << "no stylesheet beside the index either";
         ASSERT_EQ(0, unlink(dir.File(c.index).c_str()));
     }
 }
@@ -660,7 +663,8 @@ TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
 // keeps every byte.
 TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     ASSERT_EQ(0, mkdir(dir.File("names").c_str(), 0755));
-    for (const char* name : {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c"}) {
+    for (const char* name :
+         {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c", "a#b?.c", "del\x7f.c"}) {
         ASSERT_TRUE(WriteBytes(dir.File(std::string("names/") + name), "int x;\n"));
     }
     CommandResult r = Cli({"-r", "names", "--index"});
@@ -671,6 +675,9 @@ TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     EXPECT_NE(std::string::npos, index.find("<a href=\"latin%E9.c.htm\">latin\xef\xbf\xbd.c</a>"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"line%0Abreak.c.htm\">line\xef\xbf\xbd"
                                             "break.c</a>"));
+    // A link's "#" and "?" would cut it short; DEL is a control byte.
+    EXPECT_NE(std::string::npos, index.find("<a href=\"a%23b%3F.c.htm\">a#b?.c</a>"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"del%7F.c.htm\">del\xef\xbf\xbd.c</a>"));
 }
 
 }  // namespace
