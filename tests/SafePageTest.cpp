@@ -257,6 +257,16 @@ TEST(SafePage, PageKeepsASourcePrivate) {
     EXPECT_EQ(0600u, modeOf(scene.page)) << "written over an older page";
     EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
     EXPECT_EQ(0644u, modeOf(scene.dir.File("open.cpp.htm")));
+    ASSERT_EQ(0, chmod(scene.dir.File("open.cpp").c_str(), 0750));
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
+    EXPECT_EQ(0750u, modeOf(scene.dir.File("open.cpp.htm"))) << "every bit, as cp keeps them";
+    // Standard input's page, which has no source file, as a new file would be.
+    CommandSpec spec;
+    spec.argv = {kCli, "-o", "input.htm", "-"};
+    spec.cwd = scene.dir.path();
+    spec.input = kSource;
+    EXPECT_EQ(0, RunCommand(spec).status);
+    EXPECT_EQ(0644u, modeOf(scene.dir.File("input.htm")));
     umask(umaskBefore);
 }
 
