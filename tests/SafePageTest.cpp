@@ -348,6 +348,13 @@ TEST(SafePage, PageNamedWithinItsFolder) {
     EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome) << ReasonText(result.error);
     EXPECT_EQ("", CheckPage(kSource, ReadBytes(page)));
     EXPECT_TRUE(Temporaries(folder).empty());
+    // So is a page whose name is as long as names go.
+    const std::string longest = dir.File(std::string(NAME_MAX - 4, 'n'));
+    ASSERT_TRUE(WriteBytes(longest, kSource));
+    result = ConvertFile(longest);
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome) << ReasonText(result.error);
+    EXPECT_EQ("", CheckPage(kSource, ReadBytes(longest + ".htm")));
+    EXPECT_TRUE(Temporaries(dir.path()).empty());
 
     ASSERT_EQ(0, mkdir(dir.File("work").c_str(), 0755));
     const std::string big = LargeSource(24u << 20);
