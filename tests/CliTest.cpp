@@ -409,11 +409,15 @@ const char kNoFilesYet[] = "buildhtml: 0 files";
 // What OnTerminal gives where the system has no pseudo-terminal to offer.
 const char kNoTerminal[] = "no terminal";
 
+// How the source reaches the command: typed on its terminal after a pause of
+// 1.5 s; through a pipe at once; or through a pipe that stays silent until the
+// progress line shows (10 s at most).
+enum class Input { kTyped, kPipedAtOnce, kPipedAfterProgress };
+
 // What the command writes to the terminal it has for standard output and
-// error, reading the page's source from that terminal (typed after a pause of
-// 1.5 s) or from a pipe that stays silent until the progress line shows (10 s
-// at most); its page goes to page.
-std::string OnTerminal(bool inputTyped, const std::string& page) {
+// error, reading the page's source as input says; its page goes to page.
+std::string OnTerminal(Input how, const std::string& page) {
+    const bool inputTyped = how == Input::kTyped;
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) return "no pipe";
     int terminal = -1;
@@ -443,7 +447,7 @@ std::string OnTerminal(bool inputTyped, const std::string& page) {
             shown.append(bytes, static_cast<size_t>(got));
         }
     };
-    readFor(inputTyped ? 1500 : 10000, !inputTyped);
+    if (how != Input::kPipedAtOnce) readFor(inputTyped ? 1500 : 10000, !inputTyped);
     // A line, then the end of input: typed as Ctrl+D, or the pipe closed.
     const std::string typed = inputTyped ? "int x;\n\x04" : "int x;\n";
     bool sent = write(inputTyped ? terminal : input[1], typed.data(), typed.size()) ==
@@ -456,21 +460,45 @@ std::string OnTerminal(bool inputTyped, const std::string& page) {
     return sent ? shown : "the source could not be sent";
 }
 
-// A run reading its source from the terminal shows no progress line, which
-// would overwrite what is typed; one waiting on a pipe does show it.
-TEST(Cli, NoProgressLineOverTyping) {
+// A run of more than a second on a terminal keeps a progress line, which
+// gives way to each message and is cleared at the end; a shorter run shows
+// nothing. A run reading its source from the terminal shows no progress line,
+// which would overwrite what is typed.
+TEST(Cli, ProgressLineOnATerminal) {
     TempDir dir;
+    const std::string kClearLine = "\r\033[K";
+    const std::string kFailure = kClearLine + "buildhtml: error writing file: ";
     const struct {
-        bool typed;
+        const char* what;
+        Input how;
+        const char* page;
         bool progress;
-    } cases[] = {{true, false}, {false, true}};
+    } cases[] = {
+        {"typed", Input::kTyped, "typed.htm", false},
+        {"a short run", Input::kPipedAtOnce, "short.htm", false},
+        {"a long run", Input::kPipedAfterProgress, "long.htm", true},
+        {"a long run that fails", Input::kPipedAfterProgress, "missing/page.htm", true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed ? "typed" : "from a pipe");
-        std::string page = dir.File(c.typed ? "typed.htm" : "piped.htm");
-        std::string shown = OnTerminal(c.typed, page);
+        SCOPED_TRACE(c.what);
+        std::string page = dir.File(c.page);
+        auto start = std::chrono::steady_clock::now();
+        std::string shown = OnTerminal(c.how, page);
+        bool shortRun = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900);
         if (shown == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal to be had here";
         EXPECT_EQ(c.progress, shown.find(kNoFilesYet) != std::string::npos) << shown;
+        if (FileExists(dir.File("missing"))) ADD_FAILURE() << "no folder is made for -o";
+        if (std::string(c.page).find('/') != std::string::npos) {
+            EXPECT_NE(std::string::npos, shown.find(kFailure)) << shown;
+            continue;
+        }
         EXPECT_EQ("", CheckPage("int x;\n", ReadBytes(page)));
+        if (c.how == Input::kPipedAtOnce && shortRun) {  // a loaded machine may make it long
+            EXPECT_EQ("", shown);
+        }
+        if (c.progress) {
+            EXPECT_EQ(shown.size() - kClearLine.size(), shown.rfind(kClearLine)) << shown;
+        }
     }
 }
 
