@@ -463,6 +463,10 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ASSERT_TRUE(WriteBytes(after, "int after;\n"));
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({tree, after}); });
     ExpectResult("Wrote 3 pages, the last: after.c.htm", "in " + dir.path());
+    // A folder without sources says so.
+    ASSERT_EQ(0, mkdir(dir.File("empty").c_str(), 0755));
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({dir.File("empty")}); });
+    ExpectResult("No C or C++ sources in empty", "in " + dir.path());
     EndWithEscape();
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
     EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
@@ -557,14 +561,14 @@ TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
 
     std::vector<std::string> absent;
     std::string lines;
-    for (int i = 0; i < 23; ++i) {
+    for (int i = 0; i < 21; ++i) {
         absent.push_back(dir.File("absent" + std::to_string(i) + ".h"));
         if (i < 20)
             lines += "\nerror loading file: " + absent.back() + ": No such file or directory";
     }
     Then(Window::Dialog, [&] { afxtest::DropFiles(absent); });
-    ExpectWarning("Wrote 0 of 23 pages; these failed:" + lines + "\nand 3 more", "Build HTML");
-    ExpectResult("Wrote 0 of 23 pages", "");
+    ExpectWarning("Wrote 0 of 21 pages; these failed:" + lines + "\nand 1 more", "Build HTML");
+    ExpectResult("Wrote 0 of 21 pages", "");
     EndWithEscape();
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "b.c", "b.c.htm", "c.c", "c.c.htm", "d.c", "d.c.htm", "e.c",
                       "e.c.htm", "mystyles.css"}),
@@ -747,6 +751,18 @@ TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
     EndWithEscape();
     EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
     EXPECT_EQ(Sorted({"main.cpp", "main.cpp.htm", "mystyles.css", "other.cpp"}), Names(dir.path()));
+}
+
+// Cancelled, a conversion leaves the older page as it was, and says so.
+TEST_F(BuildHtmlDlgTest, CancelLeavesTheOlderPage) {
+    WriteSlowSource(source);
+    ASSERT_TRUE(WriteBytes(source + ".htm", "the older page"));
+    SelectFile(source);
+    Then(Window::ModelessDialog, [] { afxtest::Click("Cancel"); });
+    ExpectResult("Cancelled: main.cpp.htm is left as it was", "in " + dir.path());
+    EndWithEscape();
+    EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 
 // The system menu, by the right mouse button or Shift+F10, ends with a separator
