@@ -145,8 +145,11 @@ TEST(CrtFile, TextWritesStoreEveryLineFeedWhereverItFalls) {
                 size_t n = std::min<size_t>(7, lines.size() - at);
                 EXPECT_EQ(n, crt_fwrite(lines.data() + at, 1, n, f));
             }
+            const std::string whole = lead + lines;  // and the lead and lines in one write
+            EXPECT_EQ(whole.size(), crt_fwrite(whole.data(), 1, whole.size(), f));
             EXPECT_EQ(0, crt_fclose(f));
-            ASSERT_TRUE(ReadBytes(path) == lead + stored + stored) << "the stored bytes differ";
+            ASSERT_TRUE(ReadBytes(path) == lead + stored + stored + lead + stored)
+                << "the stored bytes differ";
         }
     }
 }
