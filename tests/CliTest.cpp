@@ -161,6 +161,22 @@ TEST(Cli, StylesheetIsWrittenButNeverOverwritten) {
     EXPECT_FALSE(FileExists(dir.File("plain/mystyles.css"))) << "--no-stylesheet writes none";
 }
 
+// The stylesheet written is the installed one, found from where the program is,
+// so that an edit to it holds for every page written afterwards.
+TEST(Cli, InstalledStylesheetIsTheOneWritten) {
+    TempDir dir;
+    const std::string program = dir.File("bin/buildhtml");
+    const std::string data = dir.File("bin/" BUILDHTML_DATA_FROM_PROGRAM);
+    ASSERT_TRUE(std::filesystem::create_directories(dir.File("bin")));
+    ASSERT_TRUE(std::filesystem::create_directories(data));
+    ASSERT_TRUE(std::filesystem::copy_file(kCli, program));
+    ASSERT_TRUE(WriteBytes(data + "/mystyles.css", "/* the site's colours */\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    CommandResult r = RunCommand({program, "a.c"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("/* the site's colours */\n", ReadBytes(dir.File("mystyles.css")));
+}
+
 // A name holding control bytes, or bytes that are not valid in the locale, is
 // quoted as a shell would take it, so that no name can act on the terminal;
 // plain names stand as they are, and an empty name is shown as ''.
