@@ -235,7 +235,11 @@ void CBuildHtmlDlg::OnSelectFile() {
     if (dialog.DoModal() == IDOK) {
         Convert({dialog.GetPathName().str()});
     }
-    if (select && !m_busy) select->EnableWindow(TRUE);
+    if (select && !m_busy) {
+        // Taken back, it has the focus it gave up while it could not be pressed.
+        select->EnableWindow(TRUE);
+        select->SetFocus();
+    }
 }
 
 void CBuildHtmlDlg::OnOpenPage() {

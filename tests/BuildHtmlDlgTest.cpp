@@ -292,6 +292,17 @@ TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
     EXPECT_EQ(Sorted({"main.cpp", "notes.txt", "other.TXT"}), Names(dir.path()));
 }
 
+// A file dialog cancelled gives the keyboard focus back to Select File, not to
+// the Open Page beside it, which Enter would then press.
+TEST_F(BuildHtmlDlgTest, CancelledFileDialogGivesTheFocusBack) {
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+    Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_EQ("Select File", afxtest::FocusedButton()); });
+    EndWithEscape();
+}
+
 // The file dialog opens in the folder of the file picked last.
 TEST_F(BuildHtmlDlgTest, FileDialogOpensWhereTheLastFileWas) {
     ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));

@@ -372,6 +372,12 @@ std::string ToolTipOf(const std::string& labelText) {
     return label ? Plain(label->toolTip()) : std::string();
 }
 
+std::string FocusedButton() {
+    // The window's own, which holds also while the window is not the active one.
+    QPushButton* button = qobject_cast<QPushButton*>(Current()->focusWidget());
+    return button ? Plain(button->text()) : std::string();
+}
+
 bool ButtonEnabled(const std::string& buttonText) {
     QPushButton* button = FindControl<QPushButton>(buttonText, "button");
     return button && button->isEnabled();

@@ -50,6 +50,8 @@ std::vector<std::string> LabelTexts();
 // What shows on hover over the label with this text; "" for nothing.
 std::string ToolTipOf(const std::string& labelText);
 bool ButtonEnabled(const std::string& buttonText);
+// The text of the button that has the keyboard focus; "" when none has.
+std::string FocusedButton();
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
 };

@@ -224,6 +224,10 @@ void CWnd::EnableWindow(BOOL enable) {
     if (widget_) widget_->setEnabled(enable != FALSE);
 }
 
+void CWnd::SetFocus() {
+    if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse) {
     return mailbox_ ? static_cast<Mailbox*>(mailbox_)->SetTimer(id, elapse) : 0;
 }

@@ -50,6 +50,8 @@ public:
     }
     // Lets the user use the window (a control: press it) or not.
     void EnableWindow(BOOL enable);
+    // Gives the window the keyboard focus.
+    void SetFocus();
     // Starts, or restarts, timer id: every elapse milliseconds the window gets
     // WM_TIMER with the id, until KillTimer or until the window goes. Returns
     // the id, or 0 when the window is not up.
