@@ -321,7 +321,11 @@ LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
 }
 
 bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
+    // A folder that could not be read counts in the batch as a failure of its own,
+    // so that the figures agree with the failures listed.
     m_failures.insert(m_failures.end(), walk.unreadable.begin(), walk.unreadable.end());
+    m_batchSize += static_cast<int>(walk.unreadable.size());
+    m_batchDone += static_cast<int>(walk.unreadable.size());
     std::string folder = FolderOf(walk.source);
     if (m_cancel.load()) {
         SetResult("Cancelled: no pages written for " + FolderName(walk.source), folder);

@@ -418,6 +418,25 @@ TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
     EXPECT_FALSE(FileExists(locked + ".htm"));
 }
 
+// A folder below a dropped one that cannot be read is a failure of the batch,
+// and counts in it.
+TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may read any folder";
+    std::string tree = dir.File("tree");
+    ASSERT_EQ(0, mkdir(tree.c_str(), 0755));
+    ASSERT_EQ(0, mkdir((tree + "/locked").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(tree + "/a.c", "int a;\n"));
+    ASSERT_TRUE(WriteBytes(tree + "/b.c", "int b;\n"));
+    ASSERT_EQ(0, chmod((tree + "/locked").c_str(), 0));
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
+                      "/locked: Permission denied",
+                  "Build HTML");
+    ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
+    EndWithEscape();
+    chmod((tree + "/locked").c_str(), 0755);
+}
+
 TEST_F(BuildHtmlDlgTest, CancellingChangesNothing) {
     Then(Window::Dialog, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
