@@ -60,6 +60,7 @@ protected:
             EXPECT_EQ(text, afxtest::MessageText());
             EXPECT_EQ(caption, afxtest::Title());
             EXPECT_TRUE(afxtest::MessageIconIsWarning());
+            EXPECT_TRUE(afxtest::FitsTheScreen()) << "its OK button out of reach";
             afxtest::PressEscape();
         });
     }
@@ -591,8 +592,8 @@ TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
 
     std::vector<std::string> absent;
     std::string lines;
-    for (int i = 0; i < 21; ++i) {
-        absent.push_back(dir.File("absent" + std::to_string(i) + ".h"));
+    for (int i = 0; i < 21; ++i) {  // long names, each on lines of its own
+        absent.push_back(dir.File(std::string(150, 'a') + "bsent" + std::to_string(i) + ".h"));
         if (i < 20)
             lines += "\nerror loading file: " + absent.back() + ": No such file or directory";
     }

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -535,7 +536,16 @@ void CancelFileDialog() {
 }
 
 std::string MessageText() {
-    return Plain(static_cast<QMessageBox*>(Current())->text());
+    QMessageBox* box = static_cast<QMessageBox*>(Current());
+    std::string text = Plain(box->text());
+    if (!box->detailedText().isEmpty()) text += "\n" + Plain(box->detailedText());
+    return text;
+}
+
+bool FitsTheScreen() {
+    QWidget* window = Current();
+    QScreen* screen = window->screen();
+    return screen && screen->availableGeometry().contains(window->frameGeometry());
 }
 
 bool MessageIconIsWarning() {

@@ -94,7 +94,10 @@ void TypeAndPressReturn(const std::string& name);
 void CancelFileDialog();
 
 // The message box.
+// The text of the message box, its lines in a scrolling area too.
 std::string MessageText();
+// True when the window lies within its screen's room, whole.
+bool FitsTheScreen();
 bool MessageIconIsWarning();
 
 // The popup menu: item texts, "" for a separator.

@@ -2,12 +2,14 @@
 
 #include "Wnd.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTextEdit>
 #include <QTimerEvent>
 #include <QWidget>
 #include <map>
@@ -178,10 +180,26 @@ void CWnd::PaintFromToolkit(QPainter* painter) {
 }
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
+    // A text of more lines than a box can hold on every screen shows its first
+    // line, and the rest in a scrolling area below it, shown at once.
+    constexpr int kLinesShownWhole = 12;
     QMessageBox::Icon icon =
         (type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, AfxToQt(caption ? caption : "Error"), AfxToQt(text), QMessageBox::Ok,
+    QStringList lines = AfxToQt(text).split(QLatin1Char('\n'));
+    const bool long_ = lines.size() > kLinesShownWhole;
+    QMessageBox box(icon, AfxToQt(caption ? caption : "Error"),
+                    long_ ? lines.first() : lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                     widget_);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // so it can be copied
+    if (long_) {
+        box.setDetailedText(lines.mid(1).join(QLatin1Char('\n')));
+        for (QAbstractButton* button : box.buttons()) {
+            if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
+        }
+        // Room for lines of a usual length.
+        if (QTextEdit* area = box.findChild<QTextEdit*>())
+            area->setMinimumWidth(area->fontMetrics().averageCharWidth() * 80);
+    }
     box.exec();
     return IDOK;
 }
