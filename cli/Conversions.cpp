@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 
+#include <dirent.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -137,16 +138,28 @@ int UsableCores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
-// How many jobs the limit on open files leaves room for. A job holds up to
-// kFilesPerJob files open at once (its page's folder and the page being
-// written, then the stylesheet's, or its source); the standard streams and the
-// walk through folders hold up to kFilesBesideJobs.
+// Files this process has open: the standard streams and any it was started
+// with. Three when that cannot be told.
+rlim_t OpenFiles() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder) return 3;
+    rlim_t open = 0;
+    while (dirent* entry = readdir(folder)) open += entry->d_name[0] != '.';
+    closedir(folder);
+    return open > 0 ? open - 1 : 3;  // less the folder's own
+}
+
+// How many jobs the limit on open files leaves room for, beside the files open
+// already. A job holds up to kFilesPerJob files open at once (its page's folder
+// and the page being written, then the stylesheet's, or its source); the walk
+// through folders and the run time hold up to kSpareFiles more.
 int JobsTheOpenFilesAllow() {
     constexpr rlim_t kFilesPerJob = 3;
-    constexpr rlim_t kFilesBesideJobs = 8;
+    constexpr rlim_t kSpareFiles = 5;
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
-    rlim_t room = limit.rlim_cur > kFilesBesideJobs ? limit.rlim_cur - kFilesBesideJobs : 0;
+    rlim_t taken = OpenFiles() + kSpareFiles;
+    rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
     return static_cast<int>(std::clamp<rlim_t>(room / kFilesPerJob, 1, INT_MAX));
 }
 

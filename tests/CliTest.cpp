@@ -358,12 +358,25 @@ TEST(Cli, FewerOpenFilesThanJobs) {
         for (int i = 0; i < 10; ++i) sources.push_back(name + "/s" + std::to_string(i) + ".c");
     }
     for (const std::string& source : sources) ASSERT_TRUE(WriteBytes(dir.File(source), "int s;\n"));
-    CommandResult r =
-        CliAfter("ulimit -n 20 && exec \"$0\" \"$@\"", {"-j", "64", "-r", "tree"}, dir.path());
-    EXPECT_EQ(0, r.status);
-    EXPECT_EQ("", r.err);
-    for (const std::string& source : sources) {
-        EXPECT_EQ("", CheckPage("int s;\n", ReadBytes(dir.File(source + ".htm")))) << source;
+    // Also when it was started with files open beside its standard streams,
+    // here 30 that it inherits from this process.
+    const struct {
+        int opened;
+        int limit;
+    } cases[] = {{0, 20}, {30, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.opened) + " files open");
+        std::vector<int> inherited;
+        for (int i = 0; i < c.opened; ++i) inherited.push_back(open("/dev/null", O_RDONLY));
+        CommandResult r =
+            CliAfter("ulimit -n " + std::to_string(c.limit) + " && exec \"$0\" \"$@\"",
+                     {"-j", "64", "-r", "tree"}, dir.path());
+        for (int fd : inherited) close(fd);
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.err);
+        for (const std::string& source : sources) {
+            EXPECT_EQ("", CheckPage("int s;\n", ReadBytes(dir.File(source + ".htm")))) << source;
+        }
     }
 }
 
