@@ -186,12 +186,12 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
     QMessageBox::Icon icon =
         (type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon;
     QStringList lines = AfxToQt(text).split(QLatin1Char('\n'));
-    const bool long_ = lines.size() > kLinesShownWhole;
+    const bool scrolls = lines.size() > kLinesShownWhole;
     QMessageBox box(icon, AfxToQt(caption ? caption : "Error"),
-                    long_ ? lines.first() : lines.join(QLatin1Char('\n')), QMessageBox::Ok,
+                    scrolls ? lines.first() : lines.join(QLatin1Char('\n')), QMessageBox::Ok,
                     widget_);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // so it can be copied
-    if (long_) {
+    if (scrolls) {
         box.setDetailedText(lines.mid(1).join(QLatin1Char('\n')));
         for (QAbstractButton* button : box.buttons()) {
             if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
