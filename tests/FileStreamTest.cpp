@@ -21,7 +21,8 @@ struct OpenCase {
 };
 
 // Each of the sixteen open modes on an existing file: what it allows, whether it
-// empties the file and whether line ends are translated.
+// empties the file and whether line ends are translated. Every mode with
+// OPEN_APPEND adds to the file, in the mode OPEN_BINARY asks for.
 TEST(FileStream, OpenModes) {
     const OpenCase cases[] = {
         {0, false, false, false, false, false, false},
@@ -29,17 +30,17 @@ TEST(FileStream, OpenModes) {
         {2, true, false, true, true, true, false},
         {3, true, true, true, false, true, false},
         {4, true, false, true, false, true, true},
-        {5, true, true, false, false, true, false},
-        {6, true, false, true, true, true, false},
-        {7, true, true, true, false, true, false},
+        {5, true, true, true, false, true, true},
+        {6, true, false, true, false, true, true},
+        {7, true, true, true, false, true, true},
         {8, false, false, false, false, false, false},
         {9, true, true, false, false, false, false},
         {10, true, false, true, true, false, false},
         {11, true, true, true, false, false, false},
         {12, true, false, true, false, false, true},
-        {13, true, true, false, false, true, false},
-        {14, true, false, true, true, true, false},
-        {15, true, true, true, false, true, false},
+        {13, true, true, true, false, false, true},
+        {14, true, false, true, false, false, true},
+        {15, true, true, true, false, false, true},
         {OPEN_SAVE_ON_CLOSE | 9, true, true, false, false, false, false},
     };
     TempDir dir;

@@ -28,19 +28,24 @@ const char* StreamErrorText(int error) {
 
 namespace {
 
-// The run time's mode string for the OPEN_* flags.
+// The run time's mode string for the OPEN_* flags. A stream asked to append is
+// opened for appending ("a", "a+" to read as well), and its "b" or "t" is read:
+// with the "a" after a first letter, the run time would stop at it, and so empty
+// the file it was asked to add to and take binary writes in text mode.
 void ModeString(unsigned mode, char (&modeString)[8]) {
     int n = 0;
-    if (mode & OPEN_READ) {
+    if (mode & OPEN_APPEND) {
+        modeString[n++] = 'a';
+        if (mode & OPEN_READ) {
+            modeString[n++] = '+';
+        }
+    } else if (mode & OPEN_READ) {
         modeString[n++] = 'r';
         if (mode & OPEN_WRITE) {
             modeString[n++] = '+';
         }
     } else if (mode & OPEN_WRITE) {
         modeString[n++] = 'w';
-    }
-    if (mode & OPEN_APPEND) {
-        modeString[n++] = 'a';
     }
     modeString[n++] = (mode & OPEN_BINARY) ? 'b' : 't';
     modeString[n] = '\0';
