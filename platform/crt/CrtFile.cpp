@@ -254,7 +254,11 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
         return nullptr;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        CloseKeepingErrno(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         errno = EISDIR;
         return nullptr;
