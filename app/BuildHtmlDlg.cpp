@@ -331,7 +331,10 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
         SetResult("Cancelled: no pages written for " + FolderName(walk.source), folder);
         return false;
     }
-    if (walk.sources.empty()) {
+    if (!walk.unreadable.empty() && walk.unreadable.front().path == walk.source) {
+        // Nothing of it was seen, so nothing is said of its sources.
+        SetResult(FolderName(walk.source) + ": " + kErrorLoadingFile, folder);
+    } else if (walk.sources.empty()) {
         SetResult("No C or C++ sources in " + FolderName(walk.source), folder);
     }
     for (auto source = walk.sources.rbegin(); source != walk.sources.rend(); ++source) {

@@ -434,6 +434,10 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
                       "/locked: Permission denied",
                   "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
+    // Dropped alone, it is a failure, not a folder without sources.
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree + "/locked"}); });
+    ExpectWarning("error loading file\n" + tree + "/locked: Permission denied", tree + "/locked");
+    ExpectResult("locked: error loading file", "in " + tree);
     EndWithEscape();
     chmod((tree + "/locked").c_str(), 0755);
 }
