@@ -230,6 +230,8 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
     ASSERT_TRUE(WriteBytes(dir.File("two.cpp"), "int two;\n"));
     ASSERT_TRUE(WriteBytes(dir.File("two.Cpp"), "int two;\n"));
     ASSERT_EQ(0, mkdir(dir.File("folder.cpp").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("a?b.cpp"), "int q;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("x*y.cpp"), "int s;\n"));
     const struct {
         std::string typed;
         bool pressReturn;   // Return in the name box rather than Open
@@ -247,6 +249,8 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
         {dir.File("main.cpp"), true, "main.cpp.htm", ""},  // a full path and Return
         {"sub/inner.cpp", true, "sub/inner.cpp.htm", ""},  // below the folder on show
         {"\xEF\xBF\xBDt\xEF\xBF\xBD.cpp", false, "\xE9t\xE9.cpp.htm", ""},
+        {"a?b.cpp", false, "a?b.cpp.htm", ""},  // a name that could be a pattern
+        {"x*y.cpp", true, "x*y.cpp.htm", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -269,10 +273,38 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
             EXPECT_TRUE(FileExists(dir.File(c.page)));
         }
     }
-    EXPECT_EQ(Sorted({"cstddef", "cstddef.htm", "folder.cpp", "lower.cpp", "lower.cpp.htm",
-                      "main.cpp", "main.cpp.htm", "mystyles.css", "sub", "two.Cpp", "two.cpp",
-                      "typed.CPP", "typed.CPP.htm", "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
+    EXPECT_EQ(Sorted({"a?b.cpp", "a?b.cpp.htm", "cstddef", "cstddef.htm", "folder.cpp", "lower.cpp",
+                      "lower.cpp.htm", "main.cpp", "main.cpp.htm", "mystyles.css", "sub", "two.Cpp",
+                      "two.cpp", "typed.CPP", "typed.CPP.htm", "x*y.cpp", "x*y.cpp.htm",
+                      "\xE9t\xE9.cpp", "\xE9t\xE9.cpp.htm"}),
               Names(dir.path()));
+}
+
+// A typed folder that is not there is said so in the dialog, which stays open:
+// no file of an empty name is taken.
+TEST_F(BuildHtmlDlgTest, TypedFolderThatIsNotThere) {
+    const struct {
+        std::string typed, reason;
+    } cases[] = {
+        {"absent/", "No such file or directory"},
+        {"main.cpp/", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+        Then(Window::FileDialog, [&] {
+            afxtest::ListedFiles(dir.path());
+            afxtest::TypeAndPressReturn(c.typed);
+        });
+        Then(Window::MessageBox, [&] {
+            EXPECT_EQ(dir.File(c.typed) + ": " + c.reason, afxtest::MessageText());
+            EXPECT_TRUE(afxtest::MessageIconIsWarning());
+            afxtest::PressEscape();
+        });
+        Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
+    }
+    EndWithEscape();
+    EXPECT_EQ(std::vector<std::string>{"main.cpp"}, Names(dir.path()));
 }
 
 // A typed pattern lists what matches it and picks nothing.

@@ -3,6 +3,7 @@
 #include "FileDialog.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -11,7 +12,9 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
+#include <cstring>
 #include <memory>
 
 #include "UiPrivate.h"
@@ -149,14 +152,25 @@ public:
             return;
         }
         QString text = name->text();
-        if (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) {
+        std::string path = WithNamesOnDisk(Typed(text));
+        // A name with "*" or "?" is a pattern, unless a file has that very name.
+        if ((text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))) && !Exists(path)) {
             ShowMatching(text);
             return;
         }
-        std::string path = WithNamesOnDisk(Typed(text));
         if (IsFolder(path)) {
             setDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
             name->clear();
+            return;
+        }
+        if (path.back() == '/') {
+            // A folder was asked for and there is none: there is no file to take.
+            struct stat st;
+            int error = stat(path.c_str(), &st) == 0 ? ENOTDIR : errno;
+            QMessageBox::warning(this, windowTitle(),
+                                 QFile::decodeName(QByteArray::fromStdString(path)) +
+                                     QStringLiteral(": ") +
+                                     QString::fromLocal8Bit(strerror(error)));
             return;
         }
         chosen_ = true;
