@@ -4,6 +4,7 @@
 // signal stops it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
@@ -89,6 +90,16 @@ TEST(GuiProgram, FailuresToStart) {
          {"DISPLAY=:65000"},
          1,
          "buildhtml-gui: no display to open the window on (DISPLAY=:65000 cannot be opened)\n"},
+        {{"-platform", "nonexistent", "a.cpp"},
+         {},
+         1,
+         "buildhtml-gui: no display to open the window on (-platform nonexistent cannot be "
+         "opened)\n"},
+        {{"a.cpp", "-style"},
+         {},
+         2,
+         "buildhtml-gui: option requires an argument: -style\n"
+         "Try 'buildhtml-gui --help' for more information.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -100,6 +111,47 @@ TEST(GuiProgram, FailuresToStart) {
         EXPECT_EQ(c.status, result.status);
         EXPECT_EQ(c.err, result.err);
         EXPECT_EQ("", result.out);
+    }
+}
+
+// The toolkit's own options go to the toolkit, and only they: a FILE named like
+// one, after "--", is a file to convert.
+TEST(GuiProgram, ToolkitOptionsGoToTheToolkit) {
+    TempDir dir;
+    for (const char* name : {"a.cpp", "-platform", "nonexistent"}) {
+        ASSERT_TRUE(WriteBytes(dir.File(name), "int a;\n"));
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string platform;  // QT_QPA_PLATFORM
+        std::vector<std::string> pages;
+    } cases[] = {
+        {{"-platform", "offscreen", "-style", "fusion", "-reverse", "a.cpp"}, "", {"a.cpp.htm"}},
+        {{"-style=fusion", "a.cpp"}, "offscreen", {"a.cpp.htm"}},
+        {{"--", "-platform", "nonexistent"}, "offscreen", {"-platform.htm", "nonexistent.htm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const std::string& page : c.pages) unlink(dir.File(page).c_str());
+        CommandSpec spec;
+        spec.argv = {kProgram};
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.cwd = dir.path();
+        spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=" + c.platform};
+        RunningCommand program(spec);
+        auto written = [&] {
+            for (const std::string& page : c.pages) {
+                if (!FileExists(dir.File(page))) return false;
+            }
+            return true;
+        };
+        for (int waited = 0; !written() && program.Running() && waited < 200; ++waited) {
+            usleep(50 * 1000);
+        }
+        program.Signal(SIGTERM);
+        CommandResult result = program.Wait();
+        EXPECT_EQ(SIGTERM, result.signal) << result.err;
+        EXPECT_TRUE(written());
     }
 }
 

@@ -71,6 +71,49 @@ bool OpenMissingStandardStreams() {
     return true;
 }
 
+// The options every program of the toolkit takes, passed on to it; the others
+// are the program's. An option with a value takes the next argument ("-style
+// fusion"), or the one after "=" where the toolkit takes that form too.
+struct ToolkitOption {
+    const char* name;
+    bool takesValue;
+    bool takesEquals;
+};
+const ToolkitOption kToolkitOptions[] = {
+    {"-style", true, true},
+    {"-stylesheet", true, true},
+    {"-platform", true, false},
+    {"-platformpluginpath", true, false},
+    {"-platformtheme", true, false},
+    {"-plugin", true, false},
+    {"-qwindowgeometry", true, false},
+    {"-qwindowicon", true, false},
+    {"-qwindowtitle", true, false},
+    {"-session", true, false},
+    {"-display", true, false},
+    {"-geometry", true, false},
+    {"-reverse", false, false},
+    {"-widgetcount", false, false},
+};
+
+// The toolkit's option arg is, or null; *inline is then whether its value came
+// with it after "=".
+const ToolkitOption* ToolkitOptionOf(const char* arg, bool* inlineValue) {
+    for (const ToolkitOption& option : kToolkitOptions) {
+        size_t n = std::strlen(option.name);
+        if (std::strncmp(arg, option.name, n) != 0) continue;
+        *inlineValue = option.takesEquals && arg[n] == '=';
+        if (arg[n] == '\0' || *inlineValue) return &option;
+    }
+    return nullptr;
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.c_str(),
+                 what.c_str(), program.c_str());
+    return 2;
+}
+
 void PrintHelp(const AfxVersionInfo& version) {
     std::printf(
         "Usage: %s [FILE]...\n"
@@ -80,6 +123,10 @@ void PrintHelp(const AfxVersionInfo& version) {
         "      --version          show the version and exit\n"
         "  --                     take every later argument as a FILE, even one\n"
         "                         starting with -\n"
+        "\n"
+        "The toolkit's own options are passed on to it: -style NAME, -stylesheet FILE,\n"
+        "-platform NAME[:OPTIONS], -platformtheme NAME, -reverse and the others every\n"
+        "program made with it takes.\n"
         "\n"
         "Ctrl+C, SIGTERM and SIGHUP close the window as its close box does, then end\n"
         "the program by that signal.\n"
@@ -105,11 +152,26 @@ int main(int argc, char** argv) {
     const AfxVersionInfo& version = AfxGetResourceTable().version;
     program = BaseName(argv[0]);
     std::vector<std::string>& files = AfxCommandLineFiles();
+    // The toolkit is given its own options only: no FILE can be taken for one.
+    std::vector<char*> toolkitArgs = {argv[0]};
+    std::string platform;
     bool onlyFiles = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        bool inlineValue = false;
         if (onlyFiles || arg[0] != '-' || arg[1] == '\0') {
             files.push_back(arg);
+        } else if (const ToolkitOption* option = ToolkitOptionOf(arg, &inlineValue)) {
+            toolkitArgs.push_back(argv[i]);
+            if (option->takesValue && !inlineValue) {
+                if (i + 1 == argc) {
+                    return UsageError(std::string("option requires an argument: ") + arg);
+                }
+                toolkitArgs.push_back(argv[++i]);
+            }
+            if (!std::strcmp(option->name, "-platform") || !std::strcmp(option->name, "-display")) {
+                platform = std::string(option->name) + " " + toolkitArgs.back();
+            }
         } else if (!std::strcmp(arg, "--")) {
             onlyFiles = true;
         } else if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
@@ -121,9 +183,7 @@ int main(int argc, char** argv) {
             return FinishOutput();
         } else {
             // Shown as ls -q shows names: no argument can act on the terminal.
-            std::fprintf(stderr, "%s: unknown option: %s\nTry '%s --help' for more information.\n",
-                         program.c_str(), ShownText(arg, true).c_str(), program.c_str());
-            return 2;
+            return UsageError("unknown option: " + ShownText(arg, true));
         }
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -131,6 +191,7 @@ int main(int argc, char** argv) {
         if (!displayNames.empty()) displayNames += ", ";
         displayNames += std::string(name) + "=" + std::getenv(name);
     }
+    if (!platform.empty()) displayNames = ShownText(platform.c_str(), true);
     if (displayNames.empty()) return NoDisplay("DISPLAY and WAYLAND_DISPLAY are not set");
 
     // The desktop matches the window to the program's desktop entry by this
@@ -138,7 +199,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromUtf8(version.internalName));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(version.internalName));
     toolkitHandler = qInstallMessageHandler(WhileStarting);
-    QApplication toolkit(argc, argv);
+    int toolkitArgc = static_cast<int>(toolkitArgs.size());
+    toolkitArgs.push_back(nullptr);
+    QApplication toolkit(toolkitArgc, toolkitArgs.data());
     qInstallMessageHandler(toolkitHandler);
     for (const auto& [type, text] : heldBack) {
         QMessageLogContext context;
