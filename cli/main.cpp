@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -22,16 +23,36 @@ std::atomic<bool> stopRequested{false};
 volatile sig_atomic_t stopSignal = 0;
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
+timespec firstStop;  // when the first came
+
+// Seconds from a to b.
+double SecondsBetween(const timespec& a, const timespec& b) {
+    return static_cast<double>(b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+// A signal that comes again within a second is the same request sent twice (as
+// timeout sends it to the program and then to its process group) and is taken
+// once; one that comes later ends the program at once.
 extern "C" void OnStopSignal(int signal) {
-    stopSignal = signal;
-    stopRequested.store(true);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (stopSignal == 0) {
+        firstStop = now;
+        stopSignal = signal;
+        stopRequested.store(true);
+    } else if (SecondsBetween(firstStop, now) >= 1) {
+        struct sigaction fallBack {};
+        fallBack.sa_handler = SIG_DFL;
+        sigaction(signal, &fallBack, nullptr);
+        raise(signal);  // taken once the handler returns
+    }
 }
 
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // a second one ends the program at once
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
     // A closed pipe makes writes fail with EPIPE, reported like any other
     // failure, instead of ending the program without a word.

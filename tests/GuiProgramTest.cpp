@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sstream>
@@ -164,8 +165,12 @@ TEST(GuiProgram, StopSignalLeavesTheOlderPage) {
     std::string source = dir.File("huge.cpp");
     std::string page = source + ".htm";
     ASSERT_TRUE(WriteBytes(source, LargeSource(256u << 20)));
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    // Each signal once, and a second at once, as timeout sends it.
+    const std::vector<int> cases[] = {
+        {SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGTERM}, {SIGHUP, SIGINT}};
+    for (const std::vector<int>& signals : cases) {
+        SCOPED_TRACE(strsignal(signals.front()) +
+                     std::string(signals.size() > 1 ? ", and another" : ""));
         ASSERT_TRUE(WriteBytes(page, "the older page"));
         CommandSpec spec;
         spec.argv = {kProgram, "huge.cpp"};
@@ -173,9 +178,11 @@ TEST(GuiProgram, StopSignalLeavesTheOlderPage) {
         spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
         RunningCommand program(spec);
         ASSERT_TRUE(WaitForPartialPage(program, dir.path(), page, 4 << 20));
-        program.Signal(signal);
+        for (int sent : signals) program.Signal(sent);
         CommandResult result = program.Wait();
-        EXPECT_EQ(signal, result.signal);
+        // It ends by the signal it took first, whichever the system gave it first.
+        EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), result.signal))
+            << result.signal;
         EXPECT_EQ("the older page", ReadBytes(page));
         EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }

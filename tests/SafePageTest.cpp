@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -270,20 +271,31 @@ TEST(SafePage, PageKeepsASourcePrivate) {
     umask(umaskBefore);
 }
 
-// Stopped part way by SIGTERM, the command removes its temporary file and ends
-// by the signal; killed outright, it leaves the older page all the same.
+// Stopped part way by a signal, the command removes its temporary file and ends
+// by the signal; the same request sent again at once (as timeout sends it to
+// the program and then to its process group) changes nothing. Killed outright,
+// it leaves the older page all the same.
 TEST(SafePage, InterruptedRunLeavesTheOlderPage) {
     Scene scene;
     ASSERT_TRUE(WriteBytes(scene.source, LargeSource(256u << 20)));
-    for (int signal : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGKILL");
+    const struct {
+        const char* what;
+        std::vector<int> signals;  // sent one right after the other
+    } cases[] = {
+        {"SIGTERM", {SIGTERM}},
+        {"SIGTERM twice", {SIGTERM, SIGTERM}},
+        {"SIGINT, then SIGHUP", {SIGINT, SIGHUP}},
+        {"SIGKILL", {SIGKILL}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(WriteBytes(scene.page, "older page"));
         CommandSpec spec;
         spec.argv = {kCli, "main.cpp"};
         spec.cwd = scene.dir.path();
         RunningCommand command(spec);
         bool partWay = WaitForPartialPage(command, scene.dir.path(), scene.page, 4 << 20);
-        command.Signal(signal);
+        for (int sent : c.signals) command.Signal(sent);
         CommandResult r = command.Wait();
         if (!partWay) {
             // It finished first: then the new page stands whole.
@@ -292,9 +304,11 @@ TEST(SafePage, InterruptedRunLeavesTheOlderPage) {
             EXPECT_EQ(page.size() - 8, page.rfind("</html>\r\n")) << "the page ends with its tail";
             continue;
         }
-        EXPECT_EQ(signal, r.signal);
+        // It ends by the signal it took first, whichever the system gave it first.
+        EXPECT_NE(c.signals.end(), std::find(c.signals.begin(), c.signals.end(), r.signal))
+            << r.signal;
         EXPECT_EQ("older page", ReadBytes(scene.page));
-        if (signal == SIGTERM) {
+        if (r.signal != SIGKILL) {
             EXPECT_EQ("", r.err);
             EXPECT_TRUE(Temporaries(scene.dir.path()).empty());
         } else {

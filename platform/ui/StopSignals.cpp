@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -27,12 +28,32 @@ volatile sig_atomic_t stopSignal = 0;
 int wakeUp[2] = {-1, -1};
 QSocketNotifier* notifier = nullptr;
 
+timespec firstStop;  // when the first came
+
+// Seconds from a to b.
+double SecondsBetween(const timespec& a, const timespec& b) {
+    return static_cast<double>(b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+// A signal that comes again within a second is the same request sent twice (as
+// timeout sends it to the program and then to its process group) and is taken
+// once; one that comes later ends the program at once.
 extern "C" void OnStopSignal(int signal) {
     int saved = errno;
-    stopSignal = signal;
-    char byte = 1;
-    // A full pipe has woken the loop already.
-    [[maybe_unused]] ssize_t written = write(wakeUp[1], &byte, 1);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (stopSignal == 0) {
+        firstStop = now;
+        stopSignal = signal;
+        char byte = 1;
+        // A full pipe has woken the loop already.
+        [[maybe_unused]] ssize_t written = write(wakeUp[1], &byte, 1);
+    } else if (SecondsBetween(firstStop, now) >= 1) {
+        struct sigaction fallBack {};
+        fallBack.sa_handler = SIG_DFL;
+        sigaction(signal, &fallBack, nullptr);
+        raise(signal);  // taken once the handler returns
+    }
     errno = saved;
 }
 
@@ -75,7 +96,7 @@ bool AfxCatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // a second one ends the program at once
+    for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
     return true;
 }
