@@ -280,7 +280,8 @@ public:
             std::error_code ec;
             if (argument.path == "-") {
                 ConvertStandardInput();
-            } else if (!argument.named && IsWrittenByTheProgram(argument.path)) {
+            } else if (!argument.named && IsWrittenByTheProgram(argument.path) &&
+                       fs::is_regular_file(argument.path, ec)) {
                 continue;  // a page or stylesheet of an earlier run, not a source
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
                 ForEachSource(

@@ -277,6 +277,7 @@ TEST_F(CliTree, StandardInputToStandardOutput) {
 
 // What a run wrote is not taken as sources by the next, also when every name
 // of the folder is given (as "buildhtml *" gives them); named after "--", it is.
+// Only files count so.
 TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
     ASSERT_EQ(0, Cli({"main.cpp", "Old.H"}, "tree").status);
     ASSERT_TRUE(WriteBytes(dir.File("tree/main.cpp.htm.tmp-Ab3xYz"), "left by a crash"));
@@ -299,6 +300,15 @@ TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
     r = Cli({"--no-stylesheet", "--", "mystyles.css"}, "tree");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_TRUE(FileExists(dir.File("tree/mystyles.css.htm")));
+
+    // Only files are passed over so: a folder named like a page is walked, and
+    // a page's name that nothing has is no such file.
+    ASSERT_EQ(0, mkdir(dir.File("tree/site.htm").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/site.htm/a.c"), "int a;\n"));
+    r = Cli({"-r", "site.htm", "gone.htm"}, "tree");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error loading file: gone.htm: No such file or directory\n", r.err);
+    EXPECT_TRUE(FileExists(dir.File("tree/site.htm/a.c.htm")));
 }
 
 // Standard input's page goes to standard output, or where -o says; a page of a
