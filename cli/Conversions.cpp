@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <list>
@@ -188,16 +189,39 @@ int MakeFolders(const fs::path& folder) {
 // folder argument, or relative to the current folder; a source outside the
 // current folder goes at its absolute path without the leading "/", so that
 // no page lands outside the output folder.
+// The current folder as the shell names it, through the links it was reached by
+// ($PWD), when that names it; otherwise as the system does.
+fs::path WorkingFolder() {
+    std::error_code ec;
+    const fs::path physical = fs::current_path(ec);
+    const char* shells = std::getenv("PWD");
+    if (!shells || shells[0] != '/') return physical;
+    fs::path logical(shells);
+    for (const fs::path& part : logical) {
+        if (part == "." || part == "..") return physical;
+    }
+    struct stat a, b;
+    if (stat(shells, &a) != 0 || stat(".", &b) != 0 || a.st_dev != b.st_dev ||
+        a.st_ino != b.st_ino) {
+        return physical;
+    }
+    return logical.lexically_normal();
+}
+
 std::string PageUnder(const std::string& folder, const Task& task) {
     fs::path below;
     if (!task.base.empty()) {
         below = fs::path(task.source).lexically_relative(task.base);
     } else {
+        // Below the current folder as either names it, the shell or the system.
         std::error_code ec;
-        fs::path current = fs::current_path(ec);
-        fs::path absolute = (current / task.source).lexically_normal();
-        below = absolute.lexically_relative(current);
-        if (below.empty() || *below.begin() == "..") below = absolute.relative_path();
+        const fs::path physical = fs::current_path(ec);
+        for (const fs::path& current : {WorkingFolder(), physical}) {
+            below = (current / task.source).lexically_normal().lexically_relative(current);
+            if (!below.empty() && *below.begin() != "..") break;
+            below.clear();
+        }
+        if (below.empty()) below = (physical / task.source).lexically_normal().relative_path();
     }
     return (fs::path(folder) / below).string() + ".htm";
 }

@@ -275,6 +275,35 @@ TEST_F(CliTree, StandardInputToStandardOutput) {
     EXPECT_EQ("buildhtml: error writing file: standard output: Broken pipe\n", r.err);
 }
 
+// With -d, a source below the current folder goes below the output folder as
+// well when it is named through the links the shell reached the folder by
+// ($PWD), or without them; a $PWD that does not name the current folder, or has
+// a ".." in it, counts for nothing.
+TEST_F(CliTree, CurrentFolderReachedThroughALink) {
+    ASSERT_EQ(0, symlink("tree", dir.File("here").c_str()));
+    const struct {
+        std::string pwd, source, page;  // the page below the output folder
+    } cases[] = {
+        {dir.File("here"), dir.File("here/main.cpp"), "main.cpp.htm"},
+        {dir.File("here"), dir.File("tree/lib/util.cpp"), "lib/util.cpp.htm"},
+        {dir.path(), dir.File("here/main.cpp"), dir.File("here/main.cpp.htm").substr(1)},
+        {dir.File("here/../here"), dir.File("here/main.cpp"),
+         dir.File("here/main.cpp.htm").substr(1)},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pwd + " " + c.source);
+        const std::string site = "site" + std::to_string(++run);
+        CommandSpec spec;
+        spec.argv = {kCli, "-d", site, "--no-stylesheet", c.source};
+        spec.cwd = dir.File("tree");
+        spec.env = {"PWD=" + c.pwd};
+        CommandResult r = RunCommand(spec);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_TRUE(FileExists(dir.File("tree/" + site + "/" + c.page)));
+    }
+}
+
 // What a run wrote is not taken as sources by the next, also when every name
 // of the folder is given (as "buildhtml *" gives them); named after "--", it is.
 // Only files count so.
