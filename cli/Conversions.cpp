@@ -3,6 +3,7 @@
 #include "Conversions.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -411,10 +412,30 @@ private:
             reporter_.Done(0);
             return;
         }
+        struct stat before;
+        const bool timed = stat(task.source.c_str(), &before) == 0;
         ConvertResult result = ConvertFile(task.source, options);
+        if (timed && result.outcome == ConvertOutcome::PageWritten && !options.toStandardOutput) {
+            KeepChangeSeen(task.source, before, result.pagePath);
+        }
         Report(task.source, result);
         if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
         reporter_.Done(result.sourceBytes);
+    }
+
+    // A source changed while it was converted has a page that may show it as it
+    // was: the page takes the source's time from before, so that -u (as make)
+    // takes it for older than its source and converts it again.
+    static void KeepChangeSeen(const std::string& source, const struct stat& before,
+                               const std::string& page) {
+        struct stat after;
+        if (stat(source.c_str(), &after) != 0 ||
+            (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+             after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)) {
+            return;
+        }
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        utimensat(AT_FDCWD, page.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
 
     // The page of standard input goes to standard output, or to the page -o names.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -409,6 +410,29 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
     EXPECT_EQ(PageOf(sources["tree/lib/util.cpp"]), ReadBytes(dir.File("site/util.cpp.htm")));
+}
+
+// A source changed while its page was being written gets a page that -u takes
+// for older than it, so the next run converts the source as it is now.
+TEST_F(CliTree, UpdateConvertsASourceChangedWhileItWasConverted) {
+    const std::string source = dir.File("big.cpp");
+    ASSERT_TRUE(WriteBytes(source, LargeSource(64u << 20)));
+    CommandSpec spec;
+    spec.argv = {kCli, "--no-stylesheet", "big.cpp"};
+    spec.cwd = dir.path();
+    RunningCommand first(spec);
+    bool partWay = WaitForPartialPage(first, dir.path(), source + ".htm", 1 << 20);
+    {
+        std::ofstream more(source, std::ios::app | std::ios::binary);
+        more << "int added_meanwhile;\n";
+    }
+    CommandResult r = first.Wait();
+    ASSERT_EQ(0, r.status) << r.err;
+    if (!partWay) GTEST_SKIP() << "the conversion ended before the source could change";
+    r = Cli({"-u", "--no-stylesheet", "big.cpp"});
+    EXPECT_EQ(0, r.status) << r.err;
+    std::string page = ReadBytes(source + ".htm");
+    EXPECT_NE(std::string::npos, page.find("added_meanwhile")) << "the page shows the source now";
 }
 
 // -u passes over a source whose page is newer, and converts it again once the
