@@ -187,6 +187,28 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     EXPECT_LT(reported, big.size());
     EXPECT_EQ("older page", ReadBytes(page));
     EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(dir.path()));
+
+    // Cancelled at the last report before the end, after which the conversion
+    // asks no more: the page is not put in place all the same.
+    big.resize(3u << 19);  // a report at 1 MiB, none after it
+    ASSERT_TRUE(WriteBytes(source, big));
+    cancel = false;
+    options.progress = [&](uint64_t done, uint64_t total) {
+        if (done < total) cancel = true;
+    };
+    EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
+    EXPECT_EQ("older page", ReadBytes(page));
+
+    // Not cancelled, the last report is of the whole source, once the page is in place.
+    cancel = false;
+    std::vector<uint64_t> reports;
+    options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_EQ(big.size(), total);
+        reports.push_back(done);
+    };
+    EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source, options).outcome);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(big.size(), reports.back());
 }
 
 // Root may write into any folder, so the rights are tried as an ordinary user.

@@ -261,6 +261,13 @@ TEST(SafePage, PageKeepsASourcePrivate) {
     ASSERT_EQ(0, chmod(scene.dir.File("open.cpp").c_str(), 0750));
     EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
     EXPECT_EQ(0750u, modeOf(scene.dir.File("open.cpp.htm"))) << "every bit, as cp keeps them";
+    // But no set-user-ID, set-group-ID or sticky bit: a page is no program.
+    for (mode_t mode : {04755, 02755, 01644, 06711}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(0, chmod(scene.dir.File("open.cpp").c_str(), mode));
+        EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(scene.dir.File("open.cpp")).outcome);
+        EXPECT_EQ(mode & 0755u, modeOf(scene.dir.File("open.cpp.htm")));
+    }
     // Standard input's page, which has no source file, as a new file would be.
     CommandSpec spec;
     spec.argv = {kCli, "-o", "input.htm", "-"};
