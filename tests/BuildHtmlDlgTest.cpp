@@ -280,12 +280,15 @@ TEST_F(BuildHtmlDlgTest, TypedNames) {
               Names(dir.path()));
 }
 
-// A typed folder that is not there is said so in the dialog, which stays open:
-// no file of an empty name is taken.
-TEST_F(BuildHtmlDlgTest, TypedFolderThatIsNotThere) {
+// A typed folder is shown, and one that is not there is said so in the dialog,
+// which stays open: no file of an empty name is taken.
+TEST_F(BuildHtmlDlgTest, TypedFolders) {
+    ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
     const struct {
-        std::string typed, reason;
+        std::string typed, reason;  // "" when the folder is shown
     } cases[] = {
+        {"sub", ""},
+        {"sub/", ""},
         {"absent/", "No such file or directory"},
         {"main.cpp/", "Not a directory"},
     };
@@ -296,15 +299,20 @@ TEST_F(BuildHtmlDlgTest, TypedFolderThatIsNotThere) {
             afxtest::ListedFiles(dir.path());
             afxtest::TypeAndPressReturn(c.typed);
         });
-        Then(Window::MessageBox, [&] {
-            EXPECT_EQ(dir.File(c.typed) + ": " + c.reason, afxtest::MessageText());
-            EXPECT_TRUE(afxtest::MessageIconIsWarning());
-            afxtest::PressEscape();
+        if (!c.reason.empty()) {
+            Then(Window::MessageBox, [&] {
+                EXPECT_EQ(dir.File(c.typed) + ": " + c.reason, afxtest::MessageText());
+                EXPECT_TRUE(afxtest::MessageIconIsWarning());
+                afxtest::PressEscape();
+            });
+        }
+        Then(Window::FileDialog, [&] {
+            EXPECT_EQ(c.reason.empty() ? dir.File("sub") : dir.path(), afxtest::FileDialogFolder());
+            afxtest::CancelFileDialog();
         });
-        Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
     }
     EndWithEscape();
-    EXPECT_EQ(std::vector<std::string>{"main.cpp"}, Names(dir.path()));
+    EXPECT_EQ((std::vector<std::string>{"main.cpp", "sub"}), Names(dir.path()));
 }
 
 // A typed pattern lists what matches it and picks nothing.
