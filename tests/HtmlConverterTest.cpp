@@ -206,8 +206,14 @@ TEST(BeginPage, CharsetFollowsTheSource) {
         {"// \xf0\x9f\x98\x80\n", "utf-8"},
         {"// \xa9 2026\n", "iso-8859-1"},
         {"// \xc0\xaf overlong\n", "iso-8859-1"},
+        {"// \xe0\x9f\xbf overlong\n", "iso-8859-1"},
+        {"// \xe0\xa0\x80 the first of three bytes\n", "utf-8"},
+        {"// \xf0\x8f\xbf\xbf overlong\n", "iso-8859-1"},
+        {"// \xf0\x90\x80\x80 the first of four bytes\n", "utf-8"},
         {"// \xed\xa0\x80 surrogate\n", "iso-8859-1"},
+        {"// \xed\x9f\xbf the last before the surrogates\n", "utf-8"},
         {"// \xf4\x90\x80\x80 too high\n", "iso-8859-1"},
+        {"// \xf4\x8f\xbf\xbf the highest\n", "utf-8"},
         {"// cut \xe2\x82", "iso-8859-1"},
     };
     for (const auto& c : cases) {
