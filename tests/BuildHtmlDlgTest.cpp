@@ -15,6 +15,7 @@
 #include "AfxTestDriver.h"
 #include "BuildHtmlDlg.h"
 #include "ConvertFile.h"
+#include "ShownText.h"
 #include "SourceTree.h"
 #include "StopSignals.h"
 #include "TestFiles.h"
@@ -678,6 +679,40 @@ TEST_F(BuildHtmlDlgTest, RelativePathsAreNamedInFull) {
     }
     EXPECT_EQ(0, chdir(before));
     free(before);
+}
+
+// What a name shows as, character by character at the edges of each range of
+// characters that cannot be shown: controls, direction marks, separators,
+// embeddings, overrides and isolates; and bytes of no valid UTF-8 sequence,
+// which stand as they are unless asked for as "?".
+TEST(ShownText, EachCharacterThatCannotBeShownIsAQuestionMark) {
+    const struct {
+        const char* text;
+        const char* shown;  // with invalid bytes as they are
+        const char* shownStrict;
+    } cases[] = {
+        {"\x1f \x7e", "? ~", "? ~"},
+        {"\x7f\xc2\x9f\xc2\xa0", "??\xc2\xa0", "??\xc2\xa0"},
+        {"\xd8\x9b\xd8\x9c\xd8\x9d", "\xd8\x9b?\xd8\x9d", "\xd8\x9b?\xd8\x9d"},
+        {"\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\x90", "\xe2\x80\x8d??\xe2\x80\x90",
+         "\xe2\x80\x8d??\xe2\x80\x90"},
+        {"\xe2\x80\xa7\xe2\x80\xa8\xe2\x80\xae\xe2\x80\xaf", "\xe2\x80\xa7??\xe2\x80\xaf",
+         "\xe2\x80\xa7??\xe2\x80\xaf"},
+        {"\xe2\x81\xa5\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xaa", "\xe2\x81\xa5??\xe2\x81\xaa",
+         "\xe2\x81\xa5??\xe2\x81\xaa"},
+        // Overlong, surrogate, too high, cut: each byte is none of a character.
+        {"\xe0\x80\xaf", "\xe0\x80\xaf", "???"},
+        {"\xe0\x9f\xbf", "\xe0\x9f\xbf", "???"},
+        {"\xed\xa0\x80", "\xed\xa0\x80", "???"},
+        {"\xf4\x90\x80\x80", "\xf4\x90\x80\x80", "????"},
+        {"a\xe2\x82", "a\xe2\x82", "a??"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.shown, ShownText(c.text, false));
+        EXPECT_EQ(c.shownStrict, ShownText(c.text, true));
+    }
 }
 
 // A control character of a name shows as "?" in the window and its boxes, so
