@@ -186,10 +186,6 @@ int MakeFolders(const fs::path& folder) {
     return stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
 }
 
-// Where a source's page goes below the output folder: at its path below its
-// folder argument, or relative to the current folder; a source outside the
-// current folder goes at its absolute path without the leading "/", so that
-// no page lands outside the output folder.
 // The current folder as the shell names it, through the links it was reached by
 // ($PWD), when that names it; otherwise as the system does.
 fs::path WorkingFolder() {
@@ -209,15 +205,22 @@ fs::path WorkingFolder() {
     return logical.lexically_normal();
 }
 
+// Where a source's page goes below the output folder: at its path below its
+// folder argument, or relative to the current folder; a source outside the
+// current folder goes at its absolute path without the leading "/", so that
+// no page lands outside the output folder.
 std::string PageUnder(const std::string& folder, const Task& task) {
     fs::path below;
     if (!task.base.empty()) {
         below = fs::path(task.source).lexically_relative(task.base);
     } else {
-        // Below the current folder as either names it, the shell or the system.
+        // Below the current folder as either names it, the shell or the system;
+        // a relative name is the system's own, a ".." in it taken from where
+        // the folder is.
         std::error_code ec;
         const fs::path physical = fs::current_path(ec);
-        for (const fs::path& current : {WorkingFolder(), physical}) {
+        const bool absolute = fs::path(task.source).is_absolute();
+        for (const fs::path& current : {absolute ? WorkingFolder() : physical, physical}) {
             below = (current / task.source).lexically_normal().lexically_relative(current);
             if (!below.empty() && *below.begin() != "..") break;
             below.clear();
