@@ -427,17 +427,23 @@ private:
     }
 
     // A source changed while it was converted has a page that may show it as it
-    // was: the page takes the source's time from before, so that -u (as make)
-    // takes it for older than its source and converts it again.
+    // was: the page takes the earlier of the source's times, before and after,
+    // so that -u (as make) takes it for no newer than its source and converts
+    // it again, also when the change set the source's time back.
     static void KeepChangeSeen(const std::string& source, const struct stat& before,
                                const std::string& page) {
         struct stat after;
-        if (stat(source.c_str(), &after) != 0 ||
-            (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-             after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)) {
-            return;
-        }
-        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        if (stat(source.c_str(), &after) != 0) return;
+        auto earlier = [](const timespec& a, const timespec& b) {
+            return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+        };
+        const bool changed = earlier(before.st_mtim, after.st_mtim) ||
+                             earlier(after.st_mtim, before.st_mtim) ||
+                             after.st_ino != before.st_ino || after.st_size != before.st_size;
+        if (!changed) return;
+        const timespec times[2] = {
+            {0, UTIME_OMIT},
+            earlier(after.st_mtim, before.st_mtim) ? after.st_mtim : before.st_mtim};
         utimensat(AT_FDCWD, page.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
 

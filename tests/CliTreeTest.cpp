@@ -420,26 +420,47 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
 }
 
 // A source changed while its page was being written gets a page that -u takes
-// for older than it, so the next run converts the source as it is now.
+// for no newer than it, so the next run converts the source as it is now:
+// also when the change set the source's time back, as a copy that keeps times
+// does.
 TEST_F(CliTree, UpdateConvertsASourceChangedWhileItWasConverted) {
     const std::string source = dir.File("big.cpp");
-    ASSERT_TRUE(WriteBytes(source, LargeSource(64u << 20)));
-    CommandSpec spec;
-    spec.argv = {kCli, "--no-stylesheet", "big.cpp"};
-    spec.cwd = dir.path();
-    RunningCommand first(spec);
-    bool partWay = WaitForPartialPage(first, dir.path(), source + ".htm", 1 << 20);
-    {
-        std::ofstream more(source, std::ios::app | std::ios::binary);
-        more << "int added_meanwhile;\n";
+    const std::string big = LargeSource(64u << 20);
+    auto setTime = [&](time_t seconds) {
+        const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        return utimensat(AT_FDCWD, source.c_str(), times, 0) == 0;
+    };
+    const struct {
+        const char* what;
+        bool timeBack;  // else the time the change itself gives
+    } cases[] = {{"a line added", false}, {"a line added, the time set back", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink((source + ".htm").c_str());  // the page of the row before
+        ASSERT_TRUE(WriteBytes(source, big));
+        ASSERT_TRUE(setTime(1600000000));
+        CommandSpec spec;
+        spec.argv = {kCli, "--no-stylesheet", "big.cpp"};
+        spec.cwd = dir.path();
+        RunningCommand first(spec);
+        bool partWay = WaitForPartialPage(first, dir.path(), source + ".htm", 1 << 20);
+        {
+            std::ofstream more(source, std::ios::app | std::ios::binary);
+            more << "int added_meanwhile;\n";
+        }
+        if (c.timeBack) {
+            ASSERT_TRUE(setTime(1500000000));
+        }
+        CommandResult r = first.Wait();
+        ASSERT_EQ(0, r.status) << r.err;
+        if (!partWay) {
+            GTEST_SKIP() << "the conversion ended before the source could change";
+        }
+        r = Cli({"-u", "--no-stylesheet", "big.cpp"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, ReadBytes(source + ".htm").find("added_meanwhile"))
+            << "the page shows the source as it is now";
     }
-    CommandResult r = first.Wait();
-    ASSERT_EQ(0, r.status) << r.err;
-    if (!partWay) GTEST_SKIP() << "the conversion ended before the source could change";
-    r = Cli({"-u", "--no-stylesheet", "big.cpp"});
-    EXPECT_EQ(0, r.status) << r.err;
-    std::string page = ReadBytes(source + ".htm");
-    EXPECT_NE(std::string::npos, page.find("added_meanwhile")) << "the page shows the source now";
 }
 
 // -u passes over a source whose page is newer, and converts it again once the
