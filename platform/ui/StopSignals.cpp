@@ -11,7 +11,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include "WinApp.h"
 #include "Wnd.h"
@@ -22,37 +24,45 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A window in the way gets this long to go before the next is closed.
 constexpr int kCloseEveryMs = 10;
 
-volatile sig_atomic_t stopSignal = 0;
+std::atomic<int> stopSignal{0};
 // The handler can do nothing but set the flag and wake the toolkit's loop,
 // which reads this pipe.
 int wakeUp[2] = {-1, -1};
 QSocketNotifier* notifier = nullptr;
 
-timespec firstStop;  // when the first came
+// When the first came, in nanoseconds of the monotonic clock; 0 until it is set.
+std::atomic<int64_t> firstStop{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "set from a signal handler");
 
-// Seconds from a to b.
-double SecondsBetween(const timespec& a, const timespec& b) {
-    return static_cast<double>(b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+int64_t Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // A signal that comes again within a second is the same request sent twice (as
 // timeout sends it to the program and then to its process group) and is taken
-// once; one that comes later ends the program at once.
+// once; one that comes later ends the program at once. Threads may take them at
+// the same time: the first to set the signal is the first, and a time not yet
+// set is within the second.
 extern "C" void OnStopSignal(int signal) {
     int saved = errno;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (stopSignal == 0) {
-        firstStop = now;
-        stopSignal = signal;
+    const int64_t now = Now();
+    int none = 0;
+    if (stopSignal.compare_exchange_strong(none, signal)) {
+        firstStop.store(now);
         char byte = 1;
         // A full pipe has woken the loop already.
         [[maybe_unused]] ssize_t written = write(wakeUp[1], &byte, 1);
-    } else if (SecondsBetween(firstStop, now) >= 1) {
-        struct sigaction fallBack {};
-        fallBack.sa_handler = SIG_DFL;
-        sigaction(signal, &fallBack, nullptr);
-        raise(signal);  // taken once the handler returns
+    } else {
+        const int64_t first = firstStop.load();
+        if (first != 0 && now - first >= 1000000000) {
+            struct sigaction fallBack {};
+            fallBack.sa_handler = SIG_DFL;
+            sigaction(signal, &fallBack, nullptr);
+            raise(signal);  // taken once the handler returns
+        }
     }
     errno = saved;
 }
@@ -87,6 +97,7 @@ void OnWakeUp() {
 
 bool AfxCatchStopSignals() {
     stopSignal = 0;
+    firstStop = 0;
     if (!notifier) {
         if (pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         notifier =
