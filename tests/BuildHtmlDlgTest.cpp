@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "AboutDlg.h"
@@ -320,18 +321,60 @@ TEST_F(BuildHtmlDlgTest, TypedFolders) {
 TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
     ASSERT_TRUE(WriteBytes(dir.File("notes.txt"), "x"));
     ASSERT_TRUE(WriteBytes(dir.File("other.TXT"), "x"));
-    Then(Window::Dialog, [] { afxtest::Click("Select File"); });
+    ASSERT_TRUE(WriteBytes(dir.File("note.txt"), "x"));
+    ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("sub/inner.txt"), "x"));
+    const struct {
+        std::string typed, folder;  // the folder the dialog shows then
+        std::vector<std::string> listed;  // folders too, as always
+    } cases[] = {
+        {"*.txt", "", {"note.txt", "notes.txt", "other.TXT", "sub"}},
+        {"note?.txt", "", {"notes.txt", "sub"}},
+        {"sub/*.txt", "sub", {"inner.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+        Then(Window::FileDialog, [&] {
+            afxtest::ListedFiles(dir.path());
+            afxtest::TypeAndPressReturn(c.typed);
+        });
+        Then(Window::FileDialog, [&] {
+            const std::string folder = c.folder.empty() ? dir.path() : dir.File(c.folder);
+            EXPECT_EQ(folder, afxtest::FileDialogFolder());
+            EXPECT_EQ(c.listed, Sorted(afxtest::ListedFiles(folder, -1)));
+            afxtest::CancelFileDialog();
+        });
+    }
+    EndWithEscape();
+    EXPECT_EQ(Sorted({"main.cpp", "note.txt", "notes.txt", "other.TXT", "sub"}), Names(dir.path()));
+}
+
+// "~" in a typed name is the home folder.
+TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
+    const char* home = std::getenv("HOME");
+    const std::string homeBefore = home ? home : "";
+    ASSERT_EQ(0, mkdir(dir.File("home").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("home/a.cpp"), "int a;\n"));
+    setenv("HOME", dir.File("home").c_str(), 1);
+    ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [&] {
         afxtest::ListedFiles(dir.path());
-        afxtest::TypeAndPressReturn("*.txt");
+        afxtest::TypeAndPressReturn("~");
     });
     Then(Window::FileDialog, [&] {
-        EXPECT_EQ((std::vector<std::string>{"notes.txt", "other.TXT"}),
-                  Sorted(afxtest::ListedFiles(dir.path(), -1)));
-        afxtest::CancelFileDialog();
+        EXPECT_EQ(dir.File("home"), afxtest::FileDialogFolder());
+        afxtest::ListedFiles(dir.path());
+        afxtest::ChooseFile("~/a.cpp");
     });
+    ExpectResult("Wrote a.cpp.htm", "in " + dir.File("home"));
     EndWithEscape();
-    EXPECT_EQ(Sorted({"main.cpp", "notes.txt", "other.TXT"}), Names(dir.path()));
+    if (home) {
+        setenv("HOME", homeBefore.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    EXPECT_TRUE(FileExists(dir.File("home/a.cpp.htm")));
 }
 
 // A file dialog cancelled gives the keyboard focus back to Select File, not to
