@@ -131,6 +131,18 @@ TEST(LineTokenizer, Pieces) {
     }
 }
 
+// A new page starts outside any comment the page before left open.
+TEST(LineTokenizer, StartPageForgetsAnOpenComment) {
+    PieceRecorder recorder;
+    CLineTokenizer<PieceRecorder> tokenizer(&recorder);
+    for (const std::string line : {"/* a", "int"}) {
+        tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
+        recorder.EndLine();
+        tokenizer.StartPage();
+    }
+    EXPECT_EQ("commblock[/* a...] | keyword[int] |", recorder.Text());
+}
+
 // What lines become on the page: spans for keywords, numbers, operator runs,
 // literals and comments, "&", "<", ">" as entities wherever they stand, and a
 // literal still open at the end of its line closed there.
