@@ -126,4 +126,24 @@ TEST(PageWriter, StreamThatRefusesBytesFails) {
     EXPECT_FALSE(writer.Flush());
 }
 
+// After a failed write nothing more reaches the stream, whatever the writer is
+// given, so the stream's reason for the failure stays its first.
+TEST(PageWriter, NothingReachesTheStreamAfterAFailure) {
+    struct RefusingStream : CMemoryStream {
+        unsigned Write(const void*, unsigned) override {
+            ++writes;
+            return 0;
+        }
+        int writes = 0;
+    } refusing;
+    CPageWriter writer(&refusing);
+    writer.Raw("x", 1);
+    EXPECT_FALSE(writer.Flush());
+    const std::string longer(200 * 1024, 'w');
+    writer.Raw(longer.data(), longer.size());
+    writer.Raw("y", 1);
+    EXPECT_FALSE(writer.Flush());
+    EXPECT_EQ(1, refusing.writes);
+}
+
 }  // namespace
