@@ -84,13 +84,20 @@ TEST(CrtFile, ModeStringsAreReadLetterByLetter) {
 TEST(CrtFile, TextModeStoresLineFeedsAsCrLf) {
     TempDir dir;
     std::string path = dir.File("t.txt");
-    CRT_FILE* f = crt_fopen(path.c_str(), "wt");
-    ASSERT_NE(nullptr, f);
-    EXPECT_EQ('\n', crt_fputc('\n', f));
-    EXPECT_GE(crt_fputs("a\nb", f), 0);
-    EXPECT_EQ(5u, crt_fwrite("\n\r\nc\r", 1, 5, f));
-    EXPECT_EQ(0, crt_fclose(f));
-    EXPECT_EQ("\r\na\r\nb\r\n\r\r\nc\r", ReadBytes(path));
+    // Each kind of text file: one that gathers its bytes, and ones that read too
+    // or add at the end.
+    for (const char* mode : {"wt", "w+t", "at"}) {
+        SCOPED_TRACE(mode);
+        unlink(path.c_str());
+        CRT_FILE* f = crt_fopen(path.c_str(), mode);
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ('\n', crt_fputc('\n', f));
+        EXPECT_GE(crt_fputs("a\nb", f), 0);
+        EXPECT_EQ(5u, crt_fwrite("\n\r\nc\r", 1, 5, f));
+        EXPECT_EQ(2u, crt_fwrite("d\nee\nf", 3, 2, f)) << "items, not bytes";
+        EXPECT_EQ(0, crt_fclose(f));
+        EXPECT_EQ("\r\na\r\nb\r\n\r\r\nc\rd\r\nee\r\nf", ReadBytes(path));
+    }
 }
 
 // A text write far larger than the layer's own buffer, with line feeds in every
@@ -360,6 +367,39 @@ TEST(CrtFile, FinalCrLeavesEndUnsetUntilReadPast) {
     EXPECT_EQ(CRT_EOF, crt_fgetc(f));
     EXPECT_NE(0, crt_feof(f));
     crt_fclose(f);
+    // So with a byte at a time, and a line read: the CR is delivered, the end
+    // not yet met.
+    f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ('a', crt_fgetc(f));
+    EXPECT_EQ('\r', crt_fgetc(f));
+    EXPECT_EQ(0, crt_feof(f));
+    crt_fclose(f);
+    f = crt_fopen(path.c_str(), "rt");
+    ASSERT_NE(nullptr, f);
+    char line[8];
+    ASSERT_NE(nullptr, crt_fgets(line, 3, f));
+    EXPECT_STREQ("a\r", line);
+    EXPECT_EQ(0, crt_feof(f));
+    crt_fclose(f);
+}
+
+// Room for the NUL alone gives an empty string, in either mode, and reads nothing.
+TEST(CrtFile, LineReadWithRoomForNothing) {
+    TempDir dir;
+    std::string path = dir.File("l.txt");
+    ASSERT_TRUE(WriteBytes(path, "ab\r\n"));
+    for (const char* mode : {"rt", "rb"}) {
+        SCOPED_TRACE(mode);
+        CRT_FILE* f = crt_fopen(path.c_str(), mode);
+        ASSERT_NE(nullptr, f);
+        char buf[4] = "xyz";
+        EXPECT_EQ(buf, crt_fgets(buf, 1, f));
+        EXPECT_STREQ("", buf);
+        EXPECT_EQ(nullptr, crt_fgets(buf, 0, f));
+        EXPECT_EQ('a', crt_fgetc(f));
+        crt_fclose(f);
+    }
 }
 
 // The bytes with CR and LF spelled out, for messages.
