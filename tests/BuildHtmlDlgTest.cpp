@@ -325,7 +325,7 @@ TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
     ASSERT_EQ(0, mkdir(dir.File("sub").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("sub/inner.txt"), "x"));
     const struct {
-        std::string typed, folder;  // the folder the dialog shows then
+        std::string typed, folder;        // the folder the dialog shows then
         std::vector<std::string> listed;  // folders too, as always
     } cases[] = {
         {"*.txt", "", {"note.txt", "notes.txt", "other.TXT", "sub"}},
