@@ -299,7 +299,7 @@ TEST_F(BuildHtmlDlgTest, TypedFolders) {
         ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
         Then(Window::FileDialog, [&] {
             afxtest::ListedFiles(dir.path());
-            afxtest::TypeAndPressReturn(c.typed);
+            afxtest::ChooseFile(c.typed);  // Return could go to the completion list
         });
         if (!c.reason.empty()) {
             Then(Window::MessageBox, [&] {
@@ -337,7 +337,7 @@ TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
         ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
         Then(Window::FileDialog, [&] {
             afxtest::ListedFiles(dir.path());
-            afxtest::TypeAndPressReturn(c.typed);
+            afxtest::ChooseFile(c.typed);  // Return could go to the completion list
         });
         Then(Window::FileDialog, [&] {
             const std::string folder = c.folder.empty() ? dir.path() : dir.File(c.folder);
