@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -495,6 +498,28 @@ TEST(CrtFile, FoldersAndMissingFilesDoNotOpen) {
     EXPECT_EQ(nullptr, crt_fopen(dir.File("missing").c_str(), "rb"));
     EXPECT_EQ(nullptr, crt_fopen(dir.File("no/such/folder").c_str(), "wt"));
     EXPECT_EQ(nullptr, crt_fopen(dir.File("x").c_str(), "q"));
+}
+
+// A FIFO opens at once, and its reads then wait for what is written into it, as
+// a pipe's do.
+TEST(CrtFile, FifoOpensAtOnceAndItsReadsWait) {
+    TempDir dir;
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    CRT_FILE* f = crt_fopen(fifo.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    std::thread later([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(3, write(writer, "abc", 3));
+        close(writer);
+    });
+    char buf[4] = {};
+    EXPECT_EQ(3u, crt_fread(buf, 1, 3, f));
+    EXPECT_STREQ("abc", buf);
+    later.join();
+    crt_fclose(f);
 }
 
 // crt_fopen_regular opens what crt_fopen opens but for anything that is not a
