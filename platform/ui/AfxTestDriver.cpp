@@ -311,15 +311,15 @@ void Then(Window window, std::function<void()> action) {
 
 void ThenWhen(Window window, std::function<bool()> ready, std::function<void()> action) {
     StartToolkit();
+    // A first step waits its own time: the poller may still run from a test
+    // that ended on its last step, its deadline long past.
+    if (steps.empty()) deadline = QDeadlineTimer(10000);
     steps.push_back({window, std::move(ready), std::move(action)});
     if (!poller) {
         poller = new QTimer;
         QObject::connect(poller, &QTimer::timeout, Poll);
     }
-    if (!poller->isActive()) {
-        deadline = QDeadlineTimer(10000);
-        poller->start(10);
-    }
+    if (!poller->isActive()) poller->start(10);
 }
 
 bool Failed(std::string* message) {
