@@ -217,15 +217,22 @@ std::string PageUnder(const std::string& folder, const Task& task) {
         // Below the current folder as either names it, the shell or the system;
         // a relative name is the system's own, a ".." in it taken from where
         // the folder is.
+        // A ".." after a link is the parent of where the link leads, so a name
+        // with one is first read as the system reads it.
         std::error_code ec;
         const fs::path physical = fs::current_path(ec);
-        const bool absolute = fs::path(task.source).is_absolute();
+        fs::path source(task.source);
+        if (std::find(source.begin(), source.end(), "..") != source.end()) {
+            fs::path folder = fs::weakly_canonical(physical / source.parent_path(), ec);
+            if (!ec) source = folder / source.filename();
+        }
+        const bool absolute = source.is_absolute();
         for (const fs::path& current : {absolute ? WorkingFolder() : physical, physical}) {
-            below = (current / task.source).lexically_normal().lexically_relative(current);
+            below = (current / source).lexically_normal().lexically_relative(current);
             if (!below.empty() && *below.begin() != "..") break;
             below.clear();
         }
-        if (below.empty()) below = (physical / task.source).lexically_normal().relative_path();
+        if (below.empty()) below = (physical / source).lexically_normal().relative_path();
     }
     return (fs::path(folder) / below).string() + ".htm";
 }

@@ -279,7 +279,8 @@ TEST_F(CliTree, StandardInputToStandardOutput) {
 // With -d, a source below the current folder goes below the output folder as
 // well when it is named through the links the shell reached the folder by
 // ($PWD), or without them; a $PWD that does not name the current folder, or has
-// a ".." in it, counts for nothing, and a relative name is the system's.
+// a ".." in it, counts for nothing; a relative name, and a ".." after a link in
+// any name, are read as the system reads them.
 TEST_F(CliTree, CurrentFolderReachedThroughALink) {
     ASSERT_EQ(0, symlink("tree", dir.File("here").c_str()));
     // The current folder reached as a/link too, where "../link" is another folder.
@@ -287,6 +288,8 @@ TEST_F(CliTree, CurrentFolderReachedThroughALink) {
     ASSERT_EQ(0, symlink("../tree", dir.File("a/link").c_str()));
     ASSERT_EQ(0, mkdir(dir.File("link").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("link/main.cpp"), "int other;\n"));
+    ASSERT_EQ(0, symlink("../link", dir.File("tree/up").c_str()));
+    ASSERT_TRUE(WriteBytes(dir.File("top.cpp"), "int top;\n"));
     const struct {
         std::string pwd, source, page;  // the page below the output folder
     } cases[] = {
@@ -297,6 +300,9 @@ TEST_F(CliTree, CurrentFolderReachedThroughALink) {
          dir.File("here/main.cpp.htm").substr(1)},
         // A relative name is the system's: this "../link" is not a/link.
         {dir.File("a/link"), "../link/main.cpp", dir.File("link/main.cpp.htm").substr(1)},
+        // Nor is a ".." after a link within the name: up/.. is the fixture's folder.
+        {dir.File("tree"), "up/../top.cpp", dir.File("top.cpp.htm").substr(1)},
+        {dir.File("a/link"), dir.File("a/link/up/../top.cpp"), dir.File("top.cpp.htm").substr(1)},
     };
     int run = 0;
     for (const auto& c : cases) {
