@@ -352,8 +352,12 @@ TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
 
 // "~" in a typed name is the home folder.
 TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
-    const char* home = std::getenv("HOME");
-    const std::string homeBefore = home ? home : "";
+    // HOME as it was once the test ends, however it ends.
+    struct HomeKept {
+        const char* home = std::getenv("HOME");
+        const std::string before = home ? home : "";
+        ~HomeKept() { home ? setenv("HOME", before.c_str(), 1) : unsetenv("HOME"); }
+    } kept;
     ASSERT_EQ(0, mkdir(dir.File("home").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("home/a.cpp"), "int a;\n"));
     setenv("HOME", dir.File("home").c_str(), 1);
@@ -369,11 +373,6 @@ TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
     });
     ExpectResult("Wrote a.cpp.htm", "in " + dir.File("home"));
     EndWithEscape();
-    if (home) {
-        setenv("HOME", homeBefore.c_str(), 1);
-    } else {
-        unsetenv("HOME");
-    }
     EXPECT_TRUE(FileExists(dir.File("home/a.cpp.htm")));
 }
 

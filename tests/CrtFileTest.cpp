@@ -506,7 +506,9 @@ TEST(CrtFile, FifoOpensAtOnceAndItsReadsWait) {
     TempDir dir;
     std::string fifo = dir.File("fifo");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    alarm(10);  // an open that waited for a writer would end the test, not hang it
     CRT_FILE* f = crt_fopen(fifo.c_str(), "rb");
+    alarm(0);
     ASSERT_NE(nullptr, f);
     int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);

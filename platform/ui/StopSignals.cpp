@@ -96,8 +96,15 @@ void OnWakeUp() {
 }  // namespace
 
 bool AfxCatchStopSignals() {
-    stopSignal = 0;
+    // Set again from the start with the signals held back, so that none can
+    // fall between the two.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int signal : kStopSignals) sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     firstStop = 0;
+    stopSignal = 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!notifier) {
         if (pipe2(wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) return false;
         notifier =
