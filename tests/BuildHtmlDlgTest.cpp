@@ -364,7 +364,7 @@ TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
     ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [&] {
         afxtest::ListedFiles(dir.path());
-        afxtest::TypeAndPressReturn("~");
+        afxtest::ChooseFile("~");
     });
     Then(Window::FileDialog, [&] {
         EXPECT_EQ(dir.File("home"), afxtest::FileDialogFolder());
