@@ -56,6 +56,15 @@ protected:
         ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
         Then(Window::FileDialog, [name] { afxtest::ChooseFile(name); });
     }
+    // Opens the file dialog on the fixture's folder and takes what is typed
+    // there with Open (Return could go to the completion list).
+    void TypeInTheFolder(const std::string& typed) {
+        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
+        Then(Window::FileDialog, [this, typed] {
+            afxtest::ListedFiles(dir.path());  // shows the folder
+            afxtest::ChooseFile(typed);
+        });
+    }
     // Expects the warning box with this text and caption, and dismisses it.
     void ExpectWarning(const std::string& text, const std::string& caption) {
         Then(Window::MessageBox, [text, caption] {
@@ -296,11 +305,7 @@ TEST_F(BuildHtmlDlgTest, TypedFolders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
-        Then(Window::FileDialog, [&] {
-            afxtest::ListedFiles(dir.path());
-            afxtest::ChooseFile(c.typed);  // Return could go to the completion list
-        });
+        TypeInTheFolder(c.typed);
         if (!c.reason.empty()) {
             Then(Window::MessageBox, [&] {
                 EXPECT_EQ(dir.File(c.typed) + ": " + c.reason, afxtest::MessageText());
@@ -334,11 +339,7 @@ TEST_F(BuildHtmlDlgTest, TypedPatternListsItsMatches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
-        Then(Window::FileDialog, [&] {
-            afxtest::ListedFiles(dir.path());
-            afxtest::ChooseFile(c.typed);  // Return could go to the completion list
-        });
+        TypeInTheFolder(c.typed);
         Then(Window::FileDialog, [&] {
             const std::string folder = c.folder.empty() ? dir.path() : dir.File(c.folder);
             EXPECT_EQ(folder, afxtest::FileDialogFolder());
@@ -361,11 +362,7 @@ TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
     ASSERT_EQ(0, mkdir(dir.File("home").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("home/a.cpp"), "int a;\n"));
     setenv("HOME", dir.File("home").c_str(), 1);
-    ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
-    Then(Window::FileDialog, [&] {
-        afxtest::ListedFiles(dir.path());
-        afxtest::ChooseFile("~");
-    });
+    TypeInTheFolder("~");
     Then(Window::FileDialog, [&] {
         EXPECT_EQ(dir.File("home"), afxtest::FileDialogFolder());
         afxtest::ListedFiles(dir.path());
