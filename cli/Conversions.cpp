@@ -205,6 +205,23 @@ fs::path WorkingFolder() {
     return logical.lexically_normal();
 }
 
+// Where a folder lies, links followed.
+fs::path FolderPlace(const fs::path& folder) {
+    std::error_code ec;
+    fs::path whole = fs::current_path(ec) / folder;
+    fs::path place = fs::weakly_canonical(whole, ec);
+    return ec ? whole.lexically_normal() : place;
+}
+
+// A path as the place it names, to tell whether two paths name one place:
+// its folder where links lead (a folder may be reached through a link to it,
+// and ".." after a link is the parent of where the link leads, as the system
+// takes it), and its own name.
+std::string Place(const std::string& path) {
+    fs::path whole(path);
+    return (FolderPlace(whole.parent_path()) / whole.filename()).string();
+}
+
 // Where a source's page goes below the output folder: at its path below its
 // folder argument, or relative to the current folder; a source outside the
 // current folder goes at its absolute path without the leading "/", so that
@@ -214,17 +231,15 @@ std::string PageUnder(const std::string& folder, const Task& task) {
     if (!task.base.empty()) {
         below = fs::path(task.source).lexically_relative(task.base);
     } else {
-        // Below the current folder as either names it, the shell or the system;
-        // a relative name is the system's own, a ".." in it taken from where
-        // the folder is.
-        // A ".." after a link is the parent of where the link leads, so a name
-        // with one is first read as the system reads it.
+        // Below the current folder as either names it, the shell or the system.
+        // A relative name is the system's own, and a name with a ".." is first
+        // read as the system reads it: after a link, ".." is the parent of
+        // where the link leads.
         std::error_code ec;
         const fs::path physical = fs::current_path(ec);
         fs::path source(task.source);
         if (std::find(source.begin(), source.end(), "..") != source.end()) {
-            fs::path folder = fs::weakly_canonical(physical / source.parent_path(), ec);
-            if (!ec) source = folder / source.filename();
+            source = Place(task.source);
         }
         const bool absolute = source.is_absolute();
         for (const fs::path& current : {absolute ? WorkingFolder() : physical, physical}) {
@@ -348,22 +363,6 @@ private:
         if (line_.sources.size() == 1 && fs::is_directory(line_.sources[0].path, ec))
             return line_.sources[0].path;
         return ".";
-    }
-
-    // A path as the place it names, to tell whether two paths name one place:
-    // its folder where links lead (a folder may be reached through a link to
-    // it, and ".." after a link is the parent of where the link leads, as the
-    // system takes it), and its own name.
-    static std::string Place(const std::string& path) {
-        fs::path whole(path);
-        return (FolderPlace(whole.parent_path()) / whole.filename()).string();
-    }
-    // Where a folder lies, links followed.
-    static fs::path FolderPlace(const fs::path& folder) {
-        std::error_code ec;
-        fs::path whole = fs::current_path(ec) / folder;
-        fs::path place = fs::weakly_canonical(whole, ec);
-        return ec ? whole.lexically_normal() : place;
     }
 
     // The index has its place before any page: the page of a source named
