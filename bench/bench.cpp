@@ -12,6 +12,10 @@
 //   buildhtml_bench --tree --cli build/bin/buildhtml
 //                                    buildhtml -r over a copy of /usr/include,
 //                                    with -j 1 and with a job per core
+//   buildhtml_bench --programs --cli build/bin/buildhtml
+//                                    buildhtml over the headers as a whole
+//                                    program, against a program that only
+//                                    reads them and writes the page's size
 //
 // Each figure is printed; nothing is asserted.
 
@@ -131,9 +135,10 @@ size_t LongestLine(const std::string& path) {
 
 // What no conversion can beat: reads the source whole, as the conversion loads it,
 // and writes pageSize bytes from memory to a new file at page, through the same
-// size of buffer as the page's. Returns the seconds it took, or -1.
+// size of buffer as the page's. Returns the seconds it took, or -1. The page is
+// removed after the clock stops unless it is to be kept.
 double Floor(const std::string& source, size_t sourceSize, const std::string& page,
-             size_t pageSize) {
+             size_t pageSize, bool keepPage = false) {
     unlink(page.c_str());
     auto start = std::chrono::steady_clock::now();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -157,7 +162,7 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
     }
     if (close(out) != 0) return -1;
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    unlink(page.c_str());
+    if (!keepPage) unlink(page.c_str());
     return took.count();
 }
 
@@ -321,6 +326,63 @@ CliRun RunCli(const std::string& cli, std::vector<std::string> args) {
     return {ok ? took.count() : -1, usage.ru_maxrss * 1024.0};
 }
 
+// The floor as a program of its own, to set a whole run of buildhtml against:
+// this program run again with --floor, which starts, reads and writes as Floor
+// does and leaves the page for the next turn to remove, as buildhtml leaves its
+// page.
+int Programs(const std::string& cli, int runs) {
+    ScratchFolder scratch;
+    const std::string& dir = scratch.path();
+    if (dir.empty()) return 1;
+    std::string source = dir + "/corpus.cpp";
+    size_t bytes = MakeCorpus(source, 0);
+    if (bytes == 0) {
+        std::fprintf(stderr, "buildhtml_bench: no headers found under /usr/include/c++\n");
+        return 1;
+    }
+    std::string page = PagePathFor(source);
+    // The first run also writes the stylesheet, which later runs find in place.
+    if (RunCli(cli, {source}).seconds < 0) {
+        std::fprintf(stderr, "buildhtml_bench: %s failed\n", cli.c_str());
+        return 1;
+    }
+    struct stat st;
+    stat(page.c_str(), &st);
+    const std::string pageSize = std::to_string(st.st_size);
+    const std::string floorPage = dir + "/floor.htm";
+    std::printf("source: %.1f MiB of C++ headers; page: %.1f MiB\n", Mib(bytes),
+                Mib(static_cast<double>(st.st_size)));
+    std::vector<double> floors, conversions, ratios;
+    double peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        unlink(floorPage.c_str());
+        CliRun floor =
+            RunCli("/proc/self/exe", {"--floor", source, std::to_string(bytes), floorPage, pageSize});
+        unlink(page.c_str());
+        CliRun conversion = RunCli(cli, {source});
+        if (floor.seconds < 0 || conversion.seconds < 0) {
+            std::fprintf(stderr, "buildhtml_bench: a run failed\n");
+            return 1;
+        }
+        floors.push_back(floor.seconds);
+        conversions.push_back(conversion.seconds);
+        ratios.push_back(conversion.seconds / floor.seconds);
+        peak = std::max(peak, conversion.peak);
+    }
+    unlink(floorPage.c_str());
+    Spread f = SpreadOf(floors);
+    Spread c = SpreadOf(conversions);
+    Spread r = SpreadOf(ratios);
+    std::printf("floor program, reading the source and writing the page's size: %.1f ms (median of "
+                "%d runs, %.1f to %.1f)\n",
+                f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
+    std::printf("%s, a new page: %.1f ms (median; %.1f to %.1f); %.2f x the floor program "
+                "(median; %.2f to %.2f); peak memory %.1f MiB\n",
+                cli.c_str(), c.median * 1e3, c.min * 1e3, c.max * 1e3, r.median, r.min, r.max,
+                Mib(peak));
+    return 0;
+}
+
 // Peak memory, in bytes, of one run of cli over count small files made in dir.
 double CliPeak(const std::string& cli, const std::string& dir, int count) {
     std::vector<std::string> names;
@@ -450,7 +512,15 @@ int main(int argc, char** argv) {
     int runs = 7;
     int many = 0;
     bool tree = false;
+    bool programs = false;
     std::string cli = "build/bin/buildhtml";
+    // The floor program of --programs: --floor SOURCE BYTES PAGE PAGEBYTES.
+    if (argc == 6 && std::string(argv[1]) == "--floor") {
+        return Floor(argv[2], std::strtoul(argv[3], nullptr, 10), argv[4],
+                     std::strtoul(argv[5], nullptr, 10), true) < 0
+                   ? 1
+                   : 0;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--mb" && i + 1 < argc) {
@@ -461,15 +531,19 @@ int main(int argc, char** argv) {
             many = std::atoi(argv[++i]);
         } else if (arg == "--tree") {
             tree = true;
+        } else if (arg == "--programs") {
+            programs = true;
         } else if (arg == "--cli" && i + 1 < argc) {
             cli = argv[++i];
         } else {
             std::fprintf(
                 stderr,
-                "usage: buildhtml_bench [--mb N] [--runs N] [--many N | --tree] [--cli PATH]\n");
+                "usage: buildhtml_bench [--mb N] [--runs N] [--many N | --tree | --programs] "
+                "[--cli PATH]\n");
             return 2;
         }
     }
     if (tree) return Tree(cli, std::min(runs, 3));
+    if (programs) return Programs(cli, runs);
     return many > 0 ? ManyFiles(cli, many) : Throughput(mb, runs);
 }
