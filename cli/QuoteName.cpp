@@ -2,19 +2,13 @@
 
 #include "QuoteName.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
-namespace {
+#include "Utf8.h"
 
-// True for the characters the locale may call printable that break a line or
-// turn the text after them around: line and paragraph separators, direction
-// marks, embeddings, overrides and isolates (the desktop program shows the same
-// ones as "?").
-bool TurnsText(wchar_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
+namespace {
 
 // The length of the printable character at the start of bytes, or 0 when it is
 // not one (a control byte, an invalid or cut sequence, an unprintable character,
@@ -27,7 +21,11 @@ size_t PrintableLength(const char* bytes, size_t left) {
     size_t length = std::mbrtowc(&wide, bytes, left, &state);
     if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2) || length == 0)
         return 0;
-    return std::iswprint(static_cast<wint_t>(wide)) && !TurnsText(wide) ? length : 0;
+    // The locale may call those that turn text printable (the desktop program
+    // shows the same ones as "?").
+    return std::iswprint(static_cast<wint_t>(wide)) && !TurnsText(static_cast<uint32_t>(wide))
+               ? length
+               : 0;
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {

@@ -38,24 +38,33 @@ void AppendLink(std::string& out, const std::string& path) {
 }
 
 // A name as the index shows it, in UTF-8: every byte that is not part of a
-// UTF-8 character, and every control byte, as U+FFFD, so that one name of
-// another encoding, or one with a line break, spoils nothing but itself.
+// UTF-8 character, every control (C0, DEL, C1) and every character that turns
+// the text around it (see TurnsText) as U+FFFD, so that one name of another
+// encoding, with a line break, or written to read as another name spoils nothing
+// but itself.
 std::string Shown(const std::string& name) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
     for (size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data() + i);
+        unsigned char c = bytes[0];
         size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         Utf8Check check;
-        if (i + length <= name.size()) {
-            check.Feed(reinterpret_cast<const unsigned char*>(name.data() + i), length);
-        }
-        if (c < 0x80 ? (c >= 0x20 && c != 0x7F) : check.IsUtf8()) {
+        if (i + length <= name.size()) check.Feed(bytes, length);
+        bool valid = length == 1 || check.IsUtf8();
+        // Controls and the characters that turn text are of one to three bytes.
+        uint32_t character = !valid || length == 1 ? c
+                             : length == 2 ? (c & 0x1Fu) << 6 | (bytes[1] & 0x3Fu)
+                             : length == 3 ? (c & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 |
+                                                 (bytes[2] & 0x3Fu)
+                                           : 0x10000;
+        bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+        if (valid && !control && !TurnsText(character)) {
             out.append(name, i, length);
             i += length;
         } else {
             out += kReplacement;
-            ++i;
+            i += valid ? length : 1;
         }
     }
     return out;

@@ -3,6 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+// True for the characters that turn the text around them or break its line
+// although they are no control: the Arabic letter mark, the left-to-right and
+// right-to-left marks, the line and paragraph separators, and the embeddings,
+// overrides and isolates of either direction. A name shown with one of them can
+// read as another name.
+constexpr bool TurnsText(uint32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
 
 class Utf8Check {
 public:

@@ -756,12 +756,13 @@ TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
 }
 
 // The index is UTF-8 whatever the names: a byte that is not part of a UTF-8
-// character, or a control byte, shows as U+FFFD in its name alone, and its link
-// keeps every byte.
+// character, a control, or a character that turns the text around it shows as
+// U+FFFD in its name alone, and its link keeps every byte.
 TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     ASSERT_EQ(0, mkdir(dir.File("names").c_str(), 0755));
-    for (const char* name :
-         {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c", "a#b?.c", "del\x7f.c"}) {
+    for (const char* name : {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c", "a#b?.c",
+                             "del\x7f.c", "evil\xe2\x80\xaeppc.h", "next\xc2\x85line.c",
+                             "mark\xe2\x80\x8f.c", "cut\xe2\x80.c"}) {
         ASSERT_TRUE(WriteBytes(dir.File(std::string("names/") + name), "int x;\n"));
     }
     CommandResult r = Cli({"-r", "names", "--index"});
@@ -775,6 +776,16 @@ TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     // A link's "#" and "?" would cut it short; DEL is a control byte.
     EXPECT_NE(std::string::npos, index.find("<a href=\"a%23b%3F.c.htm\">a#b?.c</a>"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"del%7F.c.htm\">del\xef\xbf\xbd.c</a>"));
+    // A right-to-left override would show "evil\u202Eppc.h" as "evilh.cpp"; a C1
+    // control and a direction mark take one U+FFFD each, a cut character one a byte.
+    EXPECT_NE(std::string::npos,
+              index.find("<a href=\"evil%E2%80%AEppc.h.htm\">evil\xef\xbf\xbdppc.h</a>"));
+    EXPECT_NE(std::string::npos,
+              index.find("<a href=\"next%C2%85line.c.htm\">next\xef\xbf\xbdline.c</a>"));
+    EXPECT_NE(std::string::npos,
+              index.find("<a href=\"mark%E2%80%8F.c.htm\">mark\xef\xbf\xbd.c</a>"));
+    EXPECT_NE(std::string::npos, index.find("<a href=\"cut%E2%80.c.htm\">cut\xef\xbf\xbd"
+                                            "\xef\xbf\xbd.c</a>"));
 }
 
 }  // namespace
