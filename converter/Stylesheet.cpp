@@ -45,10 +45,12 @@ StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string
         (slash == std::string::npos ? std::string() : pagePath.substr(0, slash + 1)) +
         kStylesheetName;
     if (stylesheetPath) *stylesheetPath = path;
+    // Only what is seen to stand there counts as present: a path the system will
+    // not look up whole (too long, say) is written in its folder, and refused
+    // there if it must be.
     std::error_code ec;
-    if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
-        return StylesheetOutcome::Present;
-    }
+    std::filesystem::file_type type = std::filesystem::symlink_status(path, ec).type();
+    if (!ec && type != std::filesystem::file_type::not_found) return StylesheetOutcome::Present;
     const std::string& text = DefaultStylesheet();
     CFileStream file;
     if (file.OpenBeside(path.c_str(), OPEN_WRITE | OPEN_BINARY, 0666) &&

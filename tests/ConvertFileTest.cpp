@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -107,6 +110,28 @@ TEST_F(ConvertFileTest, StylesheetBesideThePage) {
     ASSERT_EQ(0, unlink(dir.File("mystyles.css").c_str()));
     EXPECT_EQ(StylesheetOutcome::NotAsked, ConvertFile(source, none).stylesheet);
     EXPECT_FALSE(FileExists(dir.File("mystyles.css")));
+}
+
+// In a folder whose path is so long that the stylesheet's whole path is more
+// than the system looks up, the source and its page are not: the stylesheet is
+// written in its folder all the same, and found there the next time.
+TEST_F(ConvertFileTest, StylesheetBesideAPageInAFolderOfALongPath) {
+    std::string folder = dir.path();
+    const size_t length = PATH_MAX - 9;  // "/a.c" fits, "/mystyles.css" does not
+    while (folder.size() < length) {
+        folder += "/" + std::string(std::min<size_t>(200, length - folder.size() - 1), 'd');
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755)) << folder.size();
+    }
+    ASSERT_TRUE(WriteBytes(folder + "/a.c", "int x;\n"));
+    ConvertResult result = ConvertFile(folder + "/a.c");
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
+    EXPECT_EQ(StylesheetOutcome::Written, result.stylesheet);
+    EXPECT_EQ(StylesheetOutcome::Present, ConvertFile(folder + "/a.c").stylesheet);
+    // Its path is too long to remove it by.
+    int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_LE(0, at);
+    EXPECT_EQ(0, unlinkat(at, "mystyles.css", 0));
+    close(at);
 }
 
 // A page path of the caller's own, which must never be the source itself.
