@@ -67,6 +67,11 @@ bool Cancelled(const ConvertOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
+// The road's reasons follow the streams' own, which CRT_ENOTREG shares the
+// first of, and neither may take the other's numbers.
+static_assert(STREAM_SHORT_FILE < kPageWouldReplaceSource,
+              "the road's reasons start after the streams' own");
+
 }  // namespace
 
 std::string ReasonText(int error) {
@@ -104,7 +109,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
             result.outcome = ConvertOutcome::Cancelled;
-            return;  // the converter removes the unfinished page
+            return;  // the converter removes an unfinished page file (on
+                     // standard output, what was written stays)
         }
         converter.EndPage();
         if (converter.PageFailed()) {

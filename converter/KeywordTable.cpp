@@ -108,7 +108,7 @@ constexpr char kKeywordTable[kKeywordCount + 1][kKeywordSlotSize] = {
     "",  // ends the table
 };
 static_assert(kKeywordTable[kKeywordCount][0] == '\0', "an empty slot ends the table");
-static_assert(kKeywordTable[kKeywordCount - 1][0] != '\0', "97 keywords fill the slots before it");
+static_assert(kKeywordTable[kKeywordCount - 1][0] != '\0', "kKeywordCount keywords fill the slots before it");
 
 namespace {
 
@@ -145,6 +145,7 @@ constexpr BuiltIndex BuildIndex() {
 
 constexpr BuiltIndex kBuilt = BuildIndex();
 static_assert(!kBuilt.clash, "the hash puts each keyword in a place of its own");
+static_assert(kKeywordCount < 256, "a slot number + 1 fits the index's bytes");
 
 }  // namespace
 

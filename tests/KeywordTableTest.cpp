@@ -22,8 +22,8 @@ bool ScanTable(const std::string& word) {
 TEST(KeywordTable, SlotsInOrder) {
     EXPECT_STREQ("for", kKeywordTable[0]);
     EXPECT_STREQ("#include", kKeywordTable[34]);
-    EXPECT_STREQ("__except", kKeywordTable[96]);
-    EXPECT_EQ('\0', kKeywordTable[97][0]);
+    EXPECT_STREQ("__except", kKeywordTable[kKeywordCount - 1]);
+    EXPECT_EQ('\0', kKeywordTable[kKeywordCount][0]);
 }
 
 // The index gives the scan's answer for every keyword and for near misses: a
