@@ -137,8 +137,8 @@ size_t LongestLine(const std::string& path) {
 // and writes pageSize bytes from memory to a new file at page, through the same
 // size of buffer as the page's. Returns the seconds it took, or -1. The page is
 // removed after the clock stops unless it is to be kept.
-double Floor(const std::string& source, size_t sourceSize, const std::string& page,
-             size_t pageSize, bool keepPage = false) {
+double Floor(const std::string& source, size_t sourceSize, const std::string& page, size_t pageSize,
+             bool keepPage = false) {
     unlink(page.c_str());
     auto start = std::chrono::steady_clock::now();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -356,8 +356,8 @@ int Programs(const std::string& cli, int runs) {
     double peak = 0;
     for (int i = 0; i < runs; ++i) {
         unlink(floorPage.c_str());
-        CliRun floor =
-            RunCli("/proc/self/exe", {"--floor", source, std::to_string(bytes), floorPage, pageSize});
+        CliRun floor = RunCli("/proc/self/exe",
+                              {"--floor", source, std::to_string(bytes), floorPage, pageSize});
         unlink(page.c_str());
         CliRun conversion = RunCli(cli, {source});
         if (floor.seconds < 0 || conversion.seconds < 0) {
@@ -373,13 +373,14 @@ int Programs(const std::string& cli, int runs) {
     Spread f = SpreadOf(floors);
     Spread c = SpreadOf(conversions);
     Spread r = SpreadOf(ratios);
-    std::printf("floor program, reading the source and writing the page's size: %.1f ms (median of "
-                "%d runs, %.1f to %.1f)\n",
-                f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
-    std::printf("%s, a new page: %.1f ms (median; %.1f to %.1f); %.2f x the floor program "
-                "(median; %.2f to %.2f); peak memory %.1f MiB\n",
-                cli.c_str(), c.median * 1e3, c.min * 1e3, c.max * 1e3, r.median, r.min, r.max,
-                Mib(peak));
+    std::printf(
+        "floor program, reading the source and writing the page's size: %.1f ms (median of "
+        "%d runs, %.1f to %.1f)\n",
+        f.median * 1e3, runs, f.min * 1e3, f.max * 1e3);
+    std::printf(
+        "%s, a new page: %.1f ms (median; %.1f to %.1f); %.2f x the floor program "
+        "(median; %.2f to %.2f); peak memory %.1f MiB\n",
+        cli.c_str(), c.median * 1e3, c.min * 1e3, c.max * 1e3, r.median, r.min, r.max, Mib(peak));
     return 0;
 }
 

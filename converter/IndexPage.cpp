@@ -54,10 +54,10 @@ std::string Shown(const std::string& name) {
         bool valid = length == 1 || check.IsUtf8();
         // Controls and the characters that turn text are of one to three bytes.
         uint32_t character = !valid || length == 1 ? c
-                             : length == 2 ? (c & 0x1Fu) << 6 | (bytes[1] & 0x3Fu)
-                             : length == 3 ? (c & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 |
-                                                 (bytes[2] & 0x3Fu)
-                                           : 0x10000;
+                             : length == 2         ? (c & 0x1Fu) << 6 | (bytes[1] & 0x3Fu)
+                             : length == 3
+                                 ? (c & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu)
+                                 : 0x10000;
         bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
         if (valid && !control && !TurnsText(character)) {
             out.append(name, i, length);

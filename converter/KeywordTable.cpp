@@ -108,7 +108,8 @@ constexpr char kKeywordTable[kKeywordCount + 1][kKeywordSlotSize] = {
     "",  // ends the table
 };
 static_assert(kKeywordTable[kKeywordCount][0] == '\0', "an empty slot ends the table");
-static_assert(kKeywordTable[kKeywordCount - 1][0] != '\0', "kKeywordCount keywords fill the slots before it");
+static_assert(kKeywordTable[kKeywordCount - 1][0] != '\0',
+              "kKeywordCount keywords fill the slots before it");
 
 namespace {
 

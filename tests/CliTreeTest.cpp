@@ -760,9 +760,9 @@ TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
 // U+FFFD in its name alone, and its link keeps every byte.
 TEST_F(CliTree, IndexOfNamesOfAnyBytes) {
     ASSERT_EQ(0, mkdir(dir.File("names").c_str(), 0755));
-    for (const char* name : {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c", "a#b?.c",
-                             "del\x7f.c", "evil\xe2\x80\xaeppc.h", "next\xc2\x85line.c",
-                             "mark\xe2\x80\x8f.c", "cut\xe2\x80.c"}) {
+    for (const char* name :
+         {"caf\xc3\xa9.c", "latin\xe9.c", "line\nbreak.c", "a#b?.c", "del\x7f.c",
+          "evil\xe2\x80\xaeppc.h", "next\xc2\x85line.c", "mark\xe2\x80\x8f.c", "cut\xe2\x80.c"}) {
         ASSERT_TRUE(WriteBytes(dir.File(std::string("names/") + name), "int x;\n"));
     }
     CommandResult r = Cli({"-r", "names", "--index"});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
