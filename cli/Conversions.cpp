@@ -295,6 +295,9 @@ public:
             return 1;
         }
         int jobs = std::min(line_.jobs > 0 ? line_.jobs : UsableCores(), JobsTheOpenFilesAllow());
+        // Sources named one by one need no more jobs than there are of them: a
+        // run over one file starts no thread.
+        if (!WalksAFolder()) jobs = std::min(jobs, static_cast<int>(line_.sources.size()));
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
         for (int i = 0; jobs > 1 && i < jobs; ++i) {
@@ -355,6 +358,16 @@ public:
     }
 
 private:
+    // True when a folder argument stands for the sources below it.
+    bool WalksAFolder() const {
+        if (!line_.recursive) return false;
+        std::error_code ec;
+        for (const SourceArgument& argument : line_.sources) {
+            if (argument.path != "-" && fs::is_directory(argument.path, ec)) return true;
+        }
+        return false;
+    }
+
     // The top of the output, where the index goes: the output folder, or the
     // one folder named, or else the current folder.
     std::string IndexFolder() const {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +324,60 @@ TEST(Cli, StandardStreamsThatCannotBeUsed) {
 
 // Where the system gives fewer threads than jobs asked for, the jobs that
 // started do the work; with none, the command converts on its own.
+// The threads of a running program.
+int ThreadsOf(pid_t pid) {
+    return static_cast<int>(Names("/proc/" + std::to_string(pid) + "/task").size());
+}
+
+// True once the program waits in a read, as of its standard input.
+bool Reads(pid_t pid) {
+    std::string call = ReadBytes("/proc/" + std::to_string(pid) + "/syscall");
+    return call.rfind(std::to_string(SYS_read) + " ", 0) == 0;
+}
+
+// Sources named one by one take no more jobs than there are of them: the
+// program starts no thread for one source, however many jobs it may run. A
+// folder walked may hold any number, and takes every job asked for. Counted
+// while the program waits for its standard input, the first source.
+TEST(Cli, NoMoreJobsThanSourcesNamed) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    ASSERT_EQ(0, mkdir(dir.File("tree").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/b.c"), "int b;\n"));
+    const struct {
+        std::vector<std::string> args;
+        int threads;
+    } cases[] = {
+        {{"-j", "8", "-"}, 1},
+        {{"-j", "8", "-", "a.c"}, 3},
+        {{"-r", "-j", "8", "-", "tree"}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const std::string fifo = dir.File("in");
+        unlink(fifo.c_str());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        CommandSpec spec;
+        spec.argv = {kCli};
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.cwd = dir.path();
+        spec.inputPath = fifo;
+        RunningCommand command(spec);
+        int writer = open(fifo.c_str(), O_WRONLY);  // once the program has it open
+        ASSERT_LE(0, writer);
+        for (int waited = 0; command.Running() && !Reads(command.Pid()); ++waited) {
+            ASSERT_LT(waited, 3000) << "the program never read its standard input";
+            usleep(10000);
+        }
+        EXPECT_EQ(c.threads, ThreadsOf(command.Pid()));
+        ASSERT_EQ(7, write(writer, "int x;\n", 7));
+        close(writer);
+        CommandResult r = command.Wait();
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", CheckPage("int x;\n", r.out));
+    }
+}
+
 TEST(Cli, FewerThreadsThanJobs) {
 #if BUILDHTML_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";

@@ -31,7 +31,8 @@ RunningCommand::RunningCommand(const CommandSpec& spec) : capture_(std::make_uni
                                                                  : spec.outputPath.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(capture_->err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open(capture_->in.c_str(), O_RDONLY);
+        int in =
+            open(spec.inputPath.empty() ? capture_->in.c_str() : spec.inputPath.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             dup2(in, 0) < 0) {
             _exit(127);

@@ -21,6 +21,7 @@ struct CommandSpec {
     std::string cwd;               // its working folder; empty for the test's own
     std::vector<std::string> env;  // extra environment entries, "NAME=value"
     std::string input;             // what it reads on standard input (else nothing)
+    std::string inputPath;         // or, when not empty, the file it reads there
     // Standard output: captured when empty, else opened at this path; with
     // closedPipe, a pipe whose reading end is already closed.
     std::string outputPath;
@@ -38,6 +39,7 @@ public:
 
     // True while the program runs.
     bool Running();
+    pid_t Pid() const { return pid_; }
     void Signal(int signal);
     // Waits for the program to end; after timeoutSeconds it is killed.
     CommandResult Wait(int timeoutSeconds = 60);
