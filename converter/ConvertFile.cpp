@@ -69,7 +69,8 @@ bool Cancelled(const ConvertOptions& options) {
 
 // The road's reasons follow the streams' own, which CRT_ENOTREG shares the
 // first of, and neither may take the other's numbers.
-static_assert(static_cast<int>(STREAM_SHORT_FILE) < static_cast<int>(kPageWouldReplaceSource),
+static_assert(static_cast<int>(STREAM_STANDARD_STREAM_LINK) <
+                  static_cast<int>(kPageWouldReplaceSource),
               "the road's reasons start after the streams' own");
 
 }  // namespace

@@ -461,6 +461,42 @@ TEST(Cli, PageOnStandardOutputByItsName) {
     EXPECT_EQ((std::vector<std::string>{"a.c", "page.htm", "stdout"}), Names(dir.path()));
 }
 
+// A page path that is a link to the file standard error or input has open
+// (/dev/stderr, /dev/stdin, with errors or input in a file) is refused, and the
+// link and the file stay as they were: as root, the system's own link would
+// have become a page.
+TEST(Cli, PageOnALinkToAnotherStandardStream) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("input"), "input\n"));
+    const struct {
+        const char* link;
+        const char* redirection;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"/proc/self/fd/2", "2>errors", {"a.c", "errors", "input", "stream"}},
+        {"/proc/self/fd/0", "<input", {"a.c", "input", "stream"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_EQ(0, symlink(c.link, dir.File("stream").c_str()));
+        CommandResult r = CliAfter(std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                                   {"-o", "stream", "a.c"}, dir.path());
+        EXPECT_EQ(1, r.status);
+        std::string errors = r.err + ReadBytes(dir.File("errors"));
+        EXPECT_EQ(
+            "buildhtml: error writing file: stream: a link to the file of standard "
+            "input, output or error\n",
+            errors);
+        struct stat st;
+        EXPECT_TRUE(lstat(dir.File("stream").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        EXPECT_EQ("input\n", ReadBytes(dir.File("input")));
+        EXPECT_EQ(c.names, Names(dir.path())) << "no page, temporary file or stylesheet";
+        unlink(dir.File("stream").c_str());
+        unlink(dir.File("errors").c_str());
+    }
+}
+
 // Standard input that cannot be read gives the system's reason; a stop while
 // the command waits for its input is a stop, with no message.
 TEST(Cli, StandardInputThatCannotBeRead) {

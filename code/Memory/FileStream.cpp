@@ -10,6 +10,7 @@
 #include "MemC.h"
 
 static_assert(STREAM_NOT_REGULAR_FILE == CRT_ENOTREG, "one code for what is not a regular file");
+static_assert(STREAM_STANDARD_STREAM_LINK == CRT_ESTDLINK, "one code for a standard stream's link");
 
 const char* StreamErrorText(int error) {
     switch (error) {
@@ -21,6 +22,8 @@ const char* StreamErrorText(int error) {
             return "empty file";
         case STREAM_SHORT_FILE:
             return "fewer bytes than its size";
+        case STREAM_STANDARD_STREAM_LINK:
+            return "a link to the file of standard input, output or error";
         default:
             return std::strerror(error);
     }

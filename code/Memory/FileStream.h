@@ -13,6 +13,7 @@ enum : int {
     STREAM_TOO_LARGE,                  // a file of 2 GiB or more
     STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
     STREAM_SHORT_FILE,                 // a file that ended before its size was read
+    STREAM_STANDARD_STREAM_LINK,       // a link to a standard stream's file, not replaced
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
 // or the streams' own ("not a regular file", "2 GiB or more", "empty file",

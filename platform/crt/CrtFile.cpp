@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -278,6 +279,19 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     return f;
 }
 
+// True when file is the one this process has open as its standard input,
+// output or error.
+bool IsAStandardStream(const struct stat& file) {
+    for (int fd : {0, 1, 2}) {
+        struct stat stream;
+        if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev &&
+            stream.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // crt_fopen_beside for the file name in the folder held open as folder, which
 // the file then owns.
 CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m,
@@ -293,6 +307,12 @@ CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m
             kind = target.st_mode;
         if (!S_ISREG(kind) && !S_ISLNK(kind)) {
             errno = S_ISDIR(kind) ? EISDIR : CRT_ENOTREG;
+            return nullptr;
+        }
+        // Nor is a link to the file a standard stream has open: the system's
+        // /dev/stderr, with errors going to a file, would become a page.
+        if (S_ISLNK(st.st_mode) && S_ISREG(kind) && IsAStandardStream(target)) {
+            errno = CRT_ESTDLINK;
             return nullptr;
         }
         // A file its owner made read-only is not replaced behind their back; one

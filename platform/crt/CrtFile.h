@@ -18,6 +18,9 @@ constexpr int CRT_EOF = -1;
 // The errno value of a refusal of the layer's own: what stands at a name is
 // neither a regular file nor a link nor a folder (a FIFO, device or socket).
 constexpr int CRT_ENOTREG = 0x4E01;
+// And of another: a link that leads to the file this process has open as its
+// standard input, output or error (/dev/stderr when errors go to a file).
+constexpr int CRT_ESTDLINK = 0x4E05;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
 constexpr int CRT_SEEK_END = 2;
@@ -93,8 +96,9 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // exclusively (never an existing name or a link), with the permission bits
 // given less the umask. First refuses what stands at path when it is neither
 // missing, a regular file nor a symbolic link that leads to one or nowhere:
-// EISDIR for a folder, CRT_ENOTREG for anything else, without opening it; and
-// a regular file that this process may not write (EACCES), unless the bits
+// EISDIR for a folder, CRT_ENOTREG for anything else, without opening it; a
+// link to the file of a standard stream (CRT_ESTDLINK), which is not a page's
+// to replace; and a regular file that this process may not write (EACCES), unless the bits
 // given leave the owner no write either. The folder is held open until the
 // file is closed, and both names are taken within it: a path of any length
 // that fits names a file, and a folder moved meanwhile takes the file along.
