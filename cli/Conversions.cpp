@@ -328,6 +328,7 @@ public:
             }
             return queue.Push(std::move(task));
         };
+        std::vector<std::string> passedOver;
         for (const SourceArgument& argument : line_.sources) {
             if (stop_.load()) break;
             std::error_code ec;
@@ -335,7 +336,8 @@ public:
                 ConvertStandardInput();
             } else if (!argument.named && IsWrittenByTheProgram(argument.path) &&
                        fs::is_regular_file(argument.path, ec)) {
-                continue;  // a page or stylesheet of an earlier run, not a source
+                passedOver.push_back(argument.path);  // a page or stylesheet of an earlier run
+                continue;
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
                 ForEachSource(
                     argument.path,
@@ -348,6 +350,16 @@ public:
                     &stop_);  // a long walk through folders without sources stops too
             } else {
                 push({argument.path, "", {}});
+            }
+        }
+        // Passed over with the sources beside them they go unsaid, so that a run
+        // over * can be made again; a run that was given nothing else says why
+        // it did nothing.
+        if (passedOver.size() == line_.sources.size()) {
+            for (const std::string& path : passedOver) {
+                reporter_.Notice(path,
+                                 "not converted: buildhtml writes files of that name "
+                                 "(give it after -- to convert it)");
             }
         }
         reporter_.AllFound();

@@ -42,12 +42,19 @@ void Reporter::Failure(const char* what, const std::string& path, int error) {
 }
 
 void Reporter::Failure(const char* what, const std::string& path, const std::string& reason) {
+    Line(std::string(what) + ": " + QuoteName(path) + ": " + reason, true);
+}
+
+void Reporter::Notice(const std::string& path, const std::string& text) {
+    Line(QuoteName(path) + ": " + text, false);
+}
+
+void Reporter::Line(const std::string& text, bool failure) {
     // The line is made whole first and written in one call, so lines from
     // several jobs never mix.
-    std::string line =
-        "buildhtml: " + std::string(what) + ": " + QuoteName(path) + ": " + reason + "\n";
+    std::string line = "buildhtml: " + text + "\n";
     std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
+    if (failure) failed_ = true;
     if (shown_)
         line = kClearLine + line;  // the progress line gives way, and comes back at the next tick
     std::fwrite(line.data(), 1, line.size(), stderr);

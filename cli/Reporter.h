@@ -24,6 +24,9 @@ public:
     // thread; the path is quoted when it could act on the terminal.
     void Failure(const char* what, const std::string& path, int error);
     void Failure(const char* what, const std::string& path, const std::string& reason);
+    // "buildhtml: PATH: TEXT" the same way, for what the user should know
+    // though nothing failed.
+    void Notice(const std::string& path, const std::string& text);
     // One more source to do; and once all are known, that the count is whole.
     void Found();
     void AllFound();
@@ -32,6 +35,8 @@ public:
     bool AnyFailed();
 
 private:
+    // "buildhtml: TEXT" on a line of its own; a failure makes AnyFailed true.
+    void Line(const std::string& text, bool failure);
     void Tick();
     // Draws the progress line; the lock is held.
     void Draw();

@@ -339,6 +339,18 @@ TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
     // main.cpp.htm and Old.H.htm are written again, with the same bytes.
     EXPECT_EQ((std::set<std::string>{"tree/notes.txt.htm", "tree/odd & <name>.cpp.htm"}), changed)
         << "new pages only of the files that are not the program's own";
+    EXPECT_EQ("", r.err) << "pages passed over among sources go unsaid";
+
+    // A run given only such files says why it does nothing.
+    r = Cli({"main.cpp.htm", "mystyles.css"}, "tree");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(
+        "buildhtml: main.cpp.htm: not converted: buildhtml writes files of that name (give "
+        "it after -- to convert it)\n"
+        "buildhtml: mystyles.css: not converted: buildhtml writes files of that name (give "
+        "it after -- to convert it)\n",
+        r.err);
+    EXPECT_FALSE(FileExists(dir.File("tree/main.cpp.htm.htm")));
 
     r = Cli({"--no-stylesheet", "--", "mystyles.css"}, "tree");
     EXPECT_EQ(0, r.status) << r.err;
