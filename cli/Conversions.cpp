@@ -452,7 +452,15 @@ private:
         if (timed && result.outcome == ConvertOutcome::PageWritten && !options.toStandardOutput) {
             KeepChangeSeen(task.source, before, result.pagePath);
         }
-        Report(task.source, result);
+        if (result.outcome == ConvertOutcome::SourceNotLoadable && result.error == EISDIR &&
+            !line_.recursive && line_.outputPage.empty()) {
+            // Without -r a folder named is no source: said with how to take its
+            // sources, where -r may be given.
+            reporter_.Failure(kErrorLoadingFile, task.source,
+                              ReasonText(EISDIR) + " (-r converts the sources in it)");
+        } else {
+            Report(task.source, result);
+        }
         if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
         reporter_.Done(result.sourceBytes);
     }
