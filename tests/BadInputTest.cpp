@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -60,16 +62,17 @@ protected:
         EXPECT_EQ(page, ReadBytes(PagePathFor(source)));
         ExpectUntouched(before, source);
     }
-    // Neither the road nor the command can load path, for this reason; no page
-    // is written.
-    void ExpectNotLoadable(const std::string& path, const std::string& reason) {
+    // Neither the road nor the command can load path, for this reason (and the
+    // command says more after it); no page is written.
+    void ExpectNotLoadable(const std::string& path, const std::string& reason,
+                           const std::string& more = "") {
         SCOPED_TRACE(path);
         ConvertResult result = ConvertFile(path);
         EXPECT_EQ(ConvertOutcome::SourceNotLoadable, result.outcome);
         EXPECT_EQ(reason, ReasonText(result.error));
         CommandResult r = Cli({"--", path}, dir.path());
         EXPECT_EQ(1, r.status);
-        EXPECT_EQ("buildhtml: error loading file: " + path + ": " + reason + "\n", r.err);
+        EXPECT_EQ("buildhtml: error loading file: " + path + ": " + reason + more + "\n", r.err);
         if (path.rfind(dir.path(), 0) == 0) {
             EXPECT_FALSE(FileExists(PagePathFor(path)));
         }
@@ -135,12 +138,22 @@ TEST_F(BadInput, HugeSparseFile) {
     ExpectNotLoadable(path, "2 GiB or more");
 }
 
-// Folders, FIFOs and devices are not files to load, and opening them never waits.
+// Folders, FIFOs, sockets and devices are not files to load, and opening them
+// never waits.
 TEST_F(BadInput, NotRegularFiles) {
-    ExpectNotLoadable(dir.path(), "Is a directory");
+    ExpectNotLoadable(dir.path(), "Is a directory", " (-r converts the sources in it)");
     std::string fifo = dir.File("pipe.cpp");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
     ExpectNotLoadable(fifo, "not a regular file");
+    std::string socketPath = dir.File("socket.cpp");
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    close(fd);
+    ExpectNotLoadable(socketPath, "not a regular file");
     ExpectNotLoadable("/dev/null", "not a regular file");
     ExpectNotLoadable("/dev/zero", "not a regular file");
     std::string dangling = dir.File("dangling.cpp");

@@ -252,6 +252,9 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     // Without O_NONBLOCK, opening a FIFO would wait for a process at its other end.
     int fd = ::open(name, flags | O_NONBLOCK, 0666);
     if (fd < 0) {
+        // A socket cannot be opened at all (ENXIO); it is no regular file either.
+        struct stat st;
+        if (errno == ENXIO && ::stat(name, &st) == 0 && S_ISSOCK(st.st_mode)) errno = CRT_ENOTREG;
         return nullptr;
     }
     struct stat st;
