@@ -347,7 +347,10 @@ int Programs(const std::string& cli, int runs) {
         return 1;
     }
     struct stat st;
-    stat(page.c_str(), &st);
+    if (stat(page.c_str(), &st) != 0) {
+        std::fprintf(stderr, "buildhtml_bench: %s wrote no %s\n", cli.c_str(), page.c_str());
+        return 1;
+    }
     const std::string pageSize = std::to_string(st.st_size);
     const std::string floorPage = dir + "/floor.htm";
     std::printf("source: %.1f MiB of C++ headers; page: %.1f MiB\n", Mib(bytes),

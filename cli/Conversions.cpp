@@ -296,8 +296,13 @@ public:
         }
         int jobs = std::min(line_.jobs > 0 ? line_.jobs : UsableCores(), JobsTheOpenFilesAllow());
         // Sources named one by one need no more jobs than there are of them: a
-        // run over one file starts no thread.
-        if (!WalksAFolder()) jobs = std::min(jobs, static_cast<int>(line_.sources.size()));
+        // run over one file starts no thread. Standard input is converted here,
+        // by no job.
+        if (!WalksAFolder()) {
+            int named = 0;
+            for (const SourceArgument& argument : line_.sources) named += argument.path != "-";
+            jobs = std::min(jobs, named);
+        }
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
         for (int i = 0; jobs > 1 && i < jobs; ++i) {

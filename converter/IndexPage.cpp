@@ -40,8 +40,8 @@ void AppendLink(std::string& out, const std::string& path) {
 // A name as the index shows it, in UTF-8: every byte that is not part of a
 // UTF-8 character, every control (C0, DEL, C1) and every character that turns
 // the text around it (see TurnsText) as U+FFFD, so that one name of another
-// encoding, with a line break, or written to read as another name spoils nothing
-// but itself.
+// encoding, with a line break, or with an override that shows its end first
+// spoils nothing but itself.
 std::string Shown(const std::string& name) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;

@@ -146,7 +146,7 @@ constexpr BuiltIndex BuildIndex() {
 
 constexpr BuiltIndex kBuilt = BuildIndex();
 static_assert(!kBuilt.clash, "the hash puts each keyword in a place of its own");
-static_assert(kKeywordCount < 256, "a slot number + 1 fits the index's bytes");
+static_assert(kKeywordCount <= 255, "a slot number + 1 fits the index's bytes");
 
 }  // namespace
 

@@ -39,8 +39,8 @@ constexpr size_t KeywordHash(uint64_t head, size_t length) {
     // Any odd factor that puts no two keywords in one place would do; a static
     // assertion beside the index checks this one. When a change of the table
     // makes two clash, try other odd factors (random 64-bit ones, one after
-    // another, until the build passes) or a kKeywordHashBits one larger; a slot
-    // number must stay below 256.
+    // another, until the build passes) or a kKeywordHashBits one larger. The
+    // index holds a slot number + 1 in a byte: at most 255 keywords.
     return static_cast<size_t>(((head + length) * 0xaf3f5d7841b1256dull) >>
                                (64 - kKeywordHashBits));
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -322,17 +323,23 @@ TEST(Cli, StandardStreamsThatCannotBeUsed) {
 #endif
 #endif
 
-// Where the system gives fewer threads than jobs asked for, the jobs that
-// started do the work; with none, the command converts on its own.
 // The threads of a running program.
 int ThreadsOf(pid_t pid) {
     return static_cast<int>(Names("/proc/" + std::to_string(pid) + "/task").size());
 }
 
-// True once the program waits in a read, as of its standard input.
-bool Reads(pid_t pid) {
-    std::string call = ReadBytes("/proc/" + std::to_string(pid) + "/syscall");
-    return call.rfind(std::to_string(SYS_read) + " ", 0) == 0;
+// True once the program waits in a read of the file at path (which it may
+// hold under a descriptor of its own).
+bool Reads(pid_t pid, const std::string& path) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string call = ReadBytes(proc + "/syscall");
+    const std::string read = std::to_string(SYS_read) + " 0x";
+    if (call.rfind(read, 0) != 0) return false;
+    long fd = std::strtol(call.c_str() + read.size(), nullptr, 16);
+    struct stat held, file;
+    return stat((proc + "/fd/" + std::to_string(fd)).c_str(), &held) == 0 &&
+           stat(path.c_str(), &file) == 0 && held.st_dev == file.st_dev &&
+           held.st_ino == file.st_ino;
 }
 
 // Sources named one by one take no more jobs than there are of them: the
@@ -340,8 +347,12 @@ bool Reads(pid_t pid) {
 // folder walked may hold any number, and takes every job asked for. Counted
 // while the program waits for its standard input, the first source.
 TEST(Cli, NoMoreJobsThanSourcesNamed) {
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 64)
+        GTEST_SKIP() << "the limit on open files leaves no room for 8 jobs";
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("a.c"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("b.c"), "int b;\n"));
     ASSERT_EQ(0, mkdir(dir.File("tree").c_str(), 0755));
     ASSERT_TRUE(WriteBytes(dir.File("tree/b.c"), "int b;\n"));
     const struct {
@@ -349,7 +360,8 @@ TEST(Cli, NoMoreJobsThanSourcesNamed) {
         int threads;
     } cases[] = {
         {{"-j", "8", "-"}, 1},
-        {{"-j", "8", "-", "a.c"}, 3},
+        {{"-j", "8", "-", "a.c"}, 1},
+        {{"-j", "8", "-", "a.c", "b.c"}, 3},
         {{"-r", "-j", "8", "-", "tree"}, 9},
     };
     for (const auto& c : cases) {
@@ -365,7 +377,7 @@ TEST(Cli, NoMoreJobsThanSourcesNamed) {
         RunningCommand command(spec);
         int writer = open(fifo.c_str(), O_WRONLY);  // once the program has it open
         ASSERT_LE(0, writer);
-        for (int waited = 0; command.Running() && !Reads(command.Pid()); ++waited) {
+        for (int waited = 0; command.Running() && !Reads(command.Pid(), fifo); ++waited) {
             ASSERT_LT(waited, 3000) << "the program never read its standard input";
             usleep(10000);
         }
@@ -378,6 +390,8 @@ TEST(Cli, NoMoreJobsThanSourcesNamed) {
     }
 }
 
+// Where the system gives fewer threads than jobs asked for, the jobs that
+// started do the work; with none, the command converts on its own.
 TEST(Cli, FewerThreadsThanJobs) {
 #if BUILDHTML_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
