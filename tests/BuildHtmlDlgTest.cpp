@@ -20,6 +20,7 @@
 #include "SourceTree.h"
 #include "StopSignals.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 #include "Version.h"
 
 namespace {
@@ -751,6 +752,26 @@ TEST(ShownText, EachCharacterThatCannotBeShownIsAQuestionMark) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.shown, ShownText(c.text, false));
         EXPECT_EQ(c.shownStrict, ShownText(c.text, true));
+    }
+}
+
+// The window keeps a list of its own of the characters that turn text (its layer
+// sees no converter): it must be the one the command and the index use.
+TEST(ShownText, TurnsTextAsTheCommandDoes) {
+    for (uint32_t c = 0xA0; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        std::string utf8;
+        if (c < 0x800) {
+            utf8 = {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+        } else if (c < 0x10000) {
+            utf8 = {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        } else {
+            utf8 = {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
+                    static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+                    static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        ASSERT_EQ(TurnsText(c), ShownText(utf8, true) == "?") << std::hex << c;
     }
 }
 
