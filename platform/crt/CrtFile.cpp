@@ -253,8 +253,10 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     int fd = ::open(name, flags | O_NONBLOCK, 0666);
     if (fd < 0) {
         // A socket cannot be opened at all (ENXIO); it is no regular file either.
+        int error = errno;
         struct stat st;
-        if (errno == ENXIO && ::stat(name, &st) == 0 && S_ISSOCK(st.st_mode)) errno = CRT_ENOTREG;
+        if (error == ENXIO && ::stat(name, &st) == 0 && S_ISSOCK(st.st_mode)) error = CRT_ENOTREG;
+        errno = error;
         return nullptr;
     }
     struct stat st;
