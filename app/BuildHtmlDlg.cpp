@@ -90,8 +90,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash ? slash : 1);
 }
 
-// A batch's failures shown in one box: this many lines of them at most.
-constexpr size_t kFailuresShown = 20;
+// A batch's failures shown in one box, in its scrolling area: this many lines
+// of them at most.
+constexpr size_t kFailuresShown = 1000;
 
 }  // namespace
 
@@ -381,11 +382,19 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     m_progress.DestroyWindow();
     if (m_batchSize > 1) {
         std::string line = PagesWritten();
-        if (m_batchWritten > 0 && !m_cancel.load()) line += ", the last: " + FileName(m_lastPage);
-        SetResult(line, m_batchWritten > 0 ? FolderOf(m_lastPage) : std::string());
+        // The folder is the last page's, named with it; a cancelled batch has no
+        // room on its line to name that page, and its pages may lie in several.
+        const bool cancelled = m_cancel.load();
+        if (m_batchWritten > 0 && !cancelled) line += ", the last: " + FileName(m_lastPage);
+        SetResult(line, m_batchWritten > 0 && !cancelled ? FolderOf(m_lastPage) : std::string());
     }
     m_busy = false;
-    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) select->EnableWindow(TRUE);
+    // Both buttons were taken while the batch ran, and the focus with them: it
+    // goes back to Select File, so that the keys work again.
+    if (CWnd* select = GetDlgItem(IDC_SELECT_FILE)) {
+        select->EnableWindow(TRUE);
+        select->SetFocus();
+    }
     EndWaitCursor();
     if (showFailures) ShowFailures();
     m_failures.clear();

@@ -375,10 +375,12 @@ TEST_F(BuildHtmlDlgTest, TypedNameInTheHomeFolder) {
 }
 
 // A file dialog cancelled gives the keyboard focus back to Select File, not to
-// the Open Page beside it, which Enter would then press.
+// the Open Page beside it, which Enter would then press; so does a conversion
+// once done, which took the focus with the buttons.
 TEST_F(BuildHtmlDlgTest, CancelledFileDialogGivesTheFocusBack) {
     SelectFile(source);
     ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_EQ("Select File", afxtest::FocusedButton()); });
     ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Select File"); });
     Then(Window::FileDialog, [] { afxtest::CancelFileDialog(); });
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_EQ("Select File", afxtest::FocusedButton()); });
@@ -677,14 +679,14 @@ TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
 
     std::vector<std::string> absent;
     std::string lines;
-    for (int i = 0; i < 21; ++i) {  // long names, each on lines of its own
+    for (int i = 0; i < 1001; ++i) {  // long names, each on lines of its own
         absent.push_back(dir.File(std::string(150, 'a') + "bsent" + std::to_string(i) + ".h"));
-        if (i < 20)
+        if (i < 1000)
             lines += "\nerror loading file: " + absent.back() + ": No such file or directory";
     }
     Then(Window::Dialog, [&] { afxtest::DropFiles(absent); });
-    ExpectWarning("Wrote 0 of 21 pages; these failed:" + lines + "\nand 1 more", "Build HTML");
-    ExpectResult("Wrote 0 of 21 pages", "");
+    ExpectWarning("Wrote 0 of 1001 pages; these failed:" + lines + "\nand 1 more", "Build HTML");
+    ExpectResult("Wrote 0 of 1001 pages", "");
     EndWithEscape();
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "b.c", "b.c.htm", "c.c", "c.c.htm", "d.c", "d.c.htm", "e.c",
                       "e.c.htm", "mystyles.css"}),
@@ -828,7 +830,7 @@ TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
     ExpectWarning("Cancelled: 2 of 4 pages written; these failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
-    ExpectResult("Cancelled: 2 of 4 pages written", "in " + dir.path());
+    ExpectResult("Cancelled: 2 of 4 pages written", "");
     EndWithEscape();
     EXPECT_TRUE(FileExists(a + ".htm"));
     EXPECT_TRUE(FileExists(b + ".htm"));
