@@ -27,6 +27,8 @@ std::string SourceFilter() {
 }
 
 constexpr UINT WM_CONVERSION_DONE = WM_APP + 1;
+// The desktop found no program to show the page, or the program failed.
+constexpr UINT WM_PAGE_NOT_SHOWN = WM_APP + 2;
 
 // A batch that lasts this long shows the progress box, which then follows it
 // this often.
@@ -167,6 +169,7 @@ BEGIN_MESSAGE_MAP(CBuildHtmlDlg, CDialog)
     ON_WM_DROPFILES()
     ON_WM_TIMER()
     ON_MESSAGE(WM_CONVERSION_DONE, OnConversionDone)
+    ON_MESSAGE(WM_PAGE_NOT_SHOWN, OnPageNotShown)
     ON_BN_CLICKED(IDC_SELECT_FILE, OnSelectFile)
     ON_BN_CLICKED(IDC_OPEN_PAGE, OnOpenPage)
 END_MESSAGE_MAP()
@@ -245,10 +248,14 @@ void CBuildHtmlDlg::OnSelectFile() {
 
 void CBuildHtmlDlg::OnOpenPage() {
     if (m_lastPage.empty()) return;
-    if (!AfxShellOpen(m_lastPage.c_str())) {
-        std::string text = "The desktop has no program to show the page\n" + Shown(m_lastPage);
-        MessageBox(text.c_str(), Shown(m_lastPage).c_str(), MB_ICONWARNING | MB_OK);
-    }
+    m_pageAsked = m_lastPage;
+    if (!AfxShellOpen(m_pageAsked.c_str(), this, WM_PAGE_NOT_SHOWN)) OnPageNotShown(0, 0);
+}
+
+LRESULT CBuildHtmlDlg::OnPageNotShown(WPARAM, LPARAM) {
+    std::string text = "The desktop has no program to show the page\n" + Shown(m_pageAsked);
+    MessageBox(text.c_str(), Shown(m_pageAsked).c_str(), MB_ICONWARNING | MB_OK);
+    return 0;
 }
 
 void CBuildHtmlDlg::OnDropFiles(HDROP drop) {

@@ -42,6 +42,7 @@ protected:
     // A conversion or a folder's walk has ended: says how, and starts the next
     // one.
     LRESULT OnConversionDone(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPageNotShown(WPARAM wParam, LPARAM lParam);
     // Escape or the close box: a conversion under way stops first.
     void OnCancel() override;
 
@@ -88,5 +89,6 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
-    std::string m_lastPage;  // full path of the page of this batch written last
+    std::string m_lastPage;   // full path of the page of this batch written last
+    std::string m_pageAsked;  // the page Open Page asked the desktop to show last
 };

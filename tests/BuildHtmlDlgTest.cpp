@@ -414,6 +414,57 @@ TEST_F(BuildHtmlDlgTest, SelectFileWritesThePageAndSaysWhere) {
     EXPECT_EQ(source + ".htm", documents.back());
 }
 
+// Open Page through the desktop's own opener: when it finds no program to show
+// the page, or the program fails, the window says so; when it shows the page,
+// nothing more is said.
+TEST_F(BuildHtmlDlgTest, OpenPageSaysWhenTheDesktopCannotShowThePage) {
+    const std::string bin = dir.File("bin");
+    ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
+    struct Kept {
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        ~Kept() {
+            setenv("PATH", path.c_str(), 1);
+            afxtest::UseTheDesktopsOpener(false);
+        }
+    } kept;
+    setenv("PATH", bin.c_str(), 1);
+    afxtest::UseTheDesktopsOpener(true);
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    const std::string page = source + ".htm";
+    const struct {
+        const char* opener;  // the script at bin/xdg-open, or none
+        bool shown;
+    } cases[] = {
+        {nullptr, false},
+        {"#!/bin/sh\necho \"no method available for opening '$1'\" >&2\nexit 3\n", false},
+        {"#!/bin/sh\nexit 4\n", false},
+        {"#!/bin/sh\n[ \"$1\" = \"file://$PAGE\" ] && : >\"$PAGE.shown\"\n", true},
+    };
+    setenv("PAGE", page.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener ? c.opener : "no opener");
+        // Put in place as the step comes, for the steps run once all are set.
+        ThenWhen(Window::Dialog, Idle, [&bin, c] {
+            const std::string opener = bin + "/xdg-open";
+            unlink(opener.c_str());
+            if (c.opener) {
+                ASSERT_TRUE(WriteBytes(opener, c.opener));
+                ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+            }
+            afxtest::Click("Open Page");
+        });
+        if (c.shown) {
+            ThenWhen(
+                Window::Dialog, [&] { return FileExists(page + ".shown"); }, [] {});
+        } else {
+            ExpectWarning("The desktop has no program to show the page\n" + page, page);
+        }
+    }
+    EndWithEscape();
+    unsetenv("PAGE");
+}
+
 // A line too long for its place loses its middle, and shows whole on hover.
 TEST_F(BuildHtmlDlgTest, LongLinesShowWholeOnHover) {
     std::string folder = dir.File(std::string(120, 'f'));

@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
@@ -302,7 +301,16 @@ void StartToolkit() {
     desktop = new DesktopStandIn;
     closing = new Closing;
     QApplication::instance()->installEventFilter(closing);
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), desktop, "Open");
+    UseTheDesktopsOpener(false);
+}
+
+void UseTheDesktopsOpener(bool use) {
+    StartToolkit();
+    if (use) {
+        AfxShellOpenStandIn() = nullptr;
+    } else {
+        AfxShellOpenStandIn() = [](const QUrl& url) { desktop->Open(url); };
+    }
 }
 
 void Then(Window window, std::function<void()> action) {

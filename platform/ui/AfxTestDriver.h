@@ -121,7 +121,10 @@ Picture IconPicture(HICON icon);
 bool Find(const Picture& picture, const Picture& image, int* x, int* y);
 
 // The documents the program asked the desktop to open, full paths byte for
-// byte, oldest first; the desktop is not asked meanwhile.
+// byte, oldest first; the desktop is not asked meanwhile, unless a test asks
+// for the desktop's own opener (xdg-open, as PATH finds it) until it says no
+// more.
 std::vector<std::string> OpenedDocuments();
+void UseTheDesktopsOpener(bool use);
 
 }  // namespace afxtest

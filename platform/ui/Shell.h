@@ -13,7 +13,11 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
 // Frees the drop; a window that takes WM_DROPFILES calls it once done.
 void DragFinish(HDROP drop);
 
+class CWnd;
+
 // Asks the desktop to open the file in its program for files of that kind (a
 // page in the web browser), without waiting for it. False when the desktop
-// could not be asked.
-BOOL AfxShellOpen(const char* path);
+// could not be asked. When its opener says within a few seconds that it found
+// no program, or that the program failed, failedMessage is posted to window
+// (while the window stands).
+BOOL AfxShellOpen(const char* path, CWnd* window = nullptr, UINT failedMessage = 0);

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct AfxDrop {
 };
 
 class CWnd;
+class QUrl;
 class QWidget;
 // The window that owns a modal window of self: its parent when it has one,
 // otherwise the application's main window (unless that is self).
@@ -33,6 +35,10 @@ void AfxSetWindowText(QWidget* widget, const QString& text);
 
 // Text of the program (UTF-8) for the toolkit.
 QString AfxToQt(const char* text);
+
+// What AfxShellOpen hands a file's address to instead of the desktop, when set
+// (the test driver's stand-in for the desktop).
+std::function<void(const QUrl&)>& AfxShellOpenStandIn();
 
 // The files of the command line, as the entry point found them.
 std::vector<std::string>& AfxCommandLineFiles();
