@@ -248,13 +248,22 @@ void CBuildHtmlDlg::OnSelectFile() {
 
 void CBuildHtmlDlg::OnOpenPage() {
     if (m_lastPage.empty()) return;
-    m_pageAsked = m_lastPage;
-    if (!AfxShellOpen(m_pageAsked.c_str(), this, WM_PAGE_NOT_SHOWN)) OnPageNotShown(0, 0);
+    // The desktop may answer after the next page was asked for: each answer
+    // names the page it is of.
+    const WPARAM asked = m_pagesAsked.size();
+    m_pagesAsked.push_back(m_lastPage);
+    if (!AfxShellOpen(m_lastPage.c_str(), this, WM_PAGE_NOT_SHOWN, asked)) {
+        OnPageNotShown(asked, kShellOpenNoProgram);
+    }
 }
 
-LRESULT CBuildHtmlDlg::OnPageNotShown(WPARAM, LPARAM) {
-    std::string text = "The desktop has no program to show the page\n" + Shown(m_pageAsked);
-    MessageBox(text.c_str(), Shown(m_pageAsked).c_str(), MB_ICONWARNING | MB_OK);
+LRESULT CBuildHtmlDlg::OnPageNotShown(WPARAM asked, LPARAM why) {
+    if (asked >= m_pagesAsked.size()) return 0;
+    const std::string& page = m_pagesAsked[asked];
+    std::string text = why == kShellOpenNoProgram ? "The desktop has no program to show the page\n"
+                                                  : "The desktop could not show the page\n";
+    text += Shown(page);
+    MessageBox(text.c_str(), Shown(page).c_str(), MB_ICONWARNING | MB_OK);
     return 0;
 }
 

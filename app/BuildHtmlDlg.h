@@ -89,6 +89,6 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
-    std::string m_lastPage;   // full path of the page of this batch written last
-    std::string m_pageAsked;  // the page Open Page asked the desktop to show last
+    std::string m_lastPage;                 // full path of the page of this batch written last
+    std::vector<std::string> m_pagesAsked;  // the pages Open Page asked the desktop to show
 };

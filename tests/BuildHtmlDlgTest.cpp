@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "AboutDlg.h"
@@ -415,54 +416,85 @@ TEST_F(BuildHtmlDlgTest, SelectFileWritesThePageAndSaysWhere) {
 }
 
 // Open Page through the desktop's own opener: when it finds no program to show
-// the page, or the program fails, the window says so; when it shows the page,
+// the page, or the program fails, the window says so, of the page it was
+// asked for, even once another was asked for since; when it shows the page,
 // nothing more is said.
 TEST_F(BuildHtmlDlgTest, OpenPageSaysWhenTheDesktopCannotShowThePage) {
-    const std::string bin = dir.File("bin");
+    const std::string bin = dir.File("bin"), asked = dir.File("asked");
     ASSERT_EQ(0, mkdir(bin.c_str(), 0755));
     struct Kept {
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
         ~Kept() {
             setenv("PATH", path.c_str(), 1);
+            unsetenv("ASKED");
             afxtest::UseTheDesktopsOpener(false);
         }
     } kept;
-    setenv("PATH", bin.c_str(), 1);
+    setenv("PATH", bin.c_str(), 1);  // the test's opener, or none
+    setenv("ASKED", asked.c_str(), 1);
     afxtest::UseTheDesktopsOpener(true);
+    const std::string other = dir.File("other.cpp");
+    ASSERT_TRUE(WriteBytes(other, "int other;\n"));
+    const std::string page = source + ".htm", otherPage = other + ".htm";
+    const std::string noProgram = "The desktop has no program to show the page\n",
+                      failed = "The desktop could not show the page\n";
+    // Each opener says what it was asked, its process and its session, on a
+    // line of the file at $ASKED.
+    const std::string says =
+        "#!/bin/sh\nread -r a b c d e session rest </proc/$$/stat\n"
+        "echo \"$1 $$ $session\" >>\"$ASKED\"\n";
+    const struct {
+        const char* name;
+        std::string opener;   // the script at bin/xdg-open, or none
+        std::string warning;  // "" when the page is shown
+        bool thenOther;       // another page is asked for before the answer
+    } cases[] = {
+        {"no opener", "", noProgram + page, false},
+        {"no program", says + "echo \"no method available for opening '$1'\" >&2\nexit 3\n",
+         noProgram + page, false},
+        {"the program failed", says + "exit 4\n", failed + page, false},
+        {"shown", says, "", false},
+        {"an earlier page's late answer",
+         says + "case \"$1\" in *main.cpp.htm) /bin/sleep 1; exit 3;; esac\n", noProgram + page,
+         true},
+    };
     SelectFile(source);
     ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
-    const std::string page = source + ".htm";
-    const struct {
-        const char* opener;  // the script at bin/xdg-open, or none
-        bool shown;
-    } cases[] = {
-        {nullptr, false},
-        {"#!/bin/sh\necho \"no method available for opening '$1'\" >&2\nexit 3\n", false},
-        {"#!/bin/sh\nexit 4\n", false},
-        {"#!/bin/sh\n[ \"$1\" = \"file://$PAGE\" ] && : >\"$PAGE.shown\"\n", true},
-    };
-    setenv("PAGE", page.c_str(), 1);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.opener ? c.opener : "no opener");
         // Put in place as the step comes, for the steps run once all are set.
-        ThenWhen(Window::Dialog, Idle, [&bin, c] {
+        ThenWhen(Window::Dialog, Idle, [&bin, &asked, c] {
             const std::string opener = bin + "/xdg-open";
             unlink(opener.c_str());
-            if (c.opener) {
-                ASSERT_TRUE(WriteBytes(opener, c.opener));
-                ASSERT_EQ(0, chmod(opener.c_str(), 0755));
+            unlink(asked.c_str());
+            if (!c.opener.empty()) {
+                ASSERT_TRUE(WriteBytes(opener, c.opener)) << c.name;
+                ASSERT_EQ(0, chmod(opener.c_str(), 0755)) << c.name;
             }
             afxtest::Click("Open Page");
         });
-        if (c.shown) {
-            ThenWhen(
-                Window::Dialog, [&] { return FileExists(page + ".shown"); }, [] {});
+        if (c.thenOther) {
+            SelectFile(other);
+            ExpectResult("Wrote other.cpp.htm", "in " + dir.path());
+            ThenWhen(Window::Dialog, Idle, [] { afxtest::Click("Open Page"); });
+        }
+        if (!c.warning.empty()) {
+            ExpectWarning(c.warning, c.warning.substr(c.warning.find('\n') + 1));
         } else {
-            ExpectWarning("The desktop has no program to show the page\n" + page, page);
+            ThenWhen(
+                Window::Dialog, [&asked] { return FileExists(asked); },
+                [&asked, &page, c] {
+                    std::istringstream said(ReadBytes(asked));
+                    std::string url, process, session;
+                    said >> url >> process >> session;
+                    EXPECT_EQ("file://" + page, url) << c.name;
+                    // A session of its own, out of the reach of a stop signal
+                    // sent to this program's group.
+                    EXPECT_EQ(process, session) << c.name;
+                });
         }
     }
     EndWithEscape();
-    unsetenv("PAGE");
+    EXPECT_TRUE(FileExists(otherPage));
 }
 
 // A line too long for its place loses its middle, and shows whole on hover.

@@ -2,6 +2,8 @@
 
 #include "Shell.h"
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -43,7 +45,7 @@ std::function<void(const QUrl&)>& AfxShellOpenStandIn() {
     return standIn;
 }
 
-BOOL AfxShellOpen(const char* path, CWnd* window, UINT failedMessage) {
+BOOL AfxShellOpen(const char* path, CWnd* window, UINT failedMessage, WPARAM tag) {
     if (!path || !*path) return FALSE;
     QByteArray file(path);
     if (file[0] != '/') file = QFile::encodeName(QDir::currentPath()) + '/' + file;
@@ -58,6 +60,9 @@ BOOL AfxShellOpen(const char* path, CWnd* window, UINT failedMessage) {
     // showed the file; it may run as long as that program. It has no parent, so
     // that the program it started outlives this one.
     auto* opener = new QProcess;
+    // In a session of its own, as the desktop starts programs: a stop signal
+    // sent to this program's group (Ctrl+C) does not end the browser.
+    opener->setChildProcessModifier([] { setsid(); });
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->start(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
@@ -70,10 +75,10 @@ BOOL AfxShellOpen(const char* path, CWnd* window, UINT failedMessage) {
     since.start();
     QObject::connect(
         opener, &QProcess::finished, opener,
-        [opener, window, failedMessage, standing, since](int code, QProcess::ExitStatus how) {
+        [opener, window, failedMessage, tag, standing, since](int code, QProcess::ExitStatus how) {
             bool failed = how != QProcess::NormalExit || code != 0;
             if (failed && standing && failedMessage && since.elapsed() < kFailureReportedWithinMs) {
-                window->PostMessage(failedMessage);
+                window->PostMessage(failedMessage, tag, how == QProcess::NormalExit ? code : -1);
             }
             opener->deleteLater();
         });

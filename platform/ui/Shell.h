@@ -17,7 +17,9 @@ class CWnd;
 
 // Asks the desktop to open the file in its program for files of that kind (a
 // page in the web browser), without waiting for it. False when the desktop
-// could not be asked. When its opener says within a few seconds that it found
-// no program, or that the program failed, failedMessage is posted to window
-// (while the window stands).
-BOOL AfxShellOpen(const char* path, CWnd* window = nullptr, UINT failedMessage = 0);
+// could not be asked. When its opener says within a few seconds that it could
+// not show the file, failedMessage is posted to window (while the window
+// stands) with tag and the opener's exit status: kShellOpenNoProgram when it
+// found no program for the file, another when that program failed.
+BOOL AfxShellOpen(const char* path, CWnd* window = nullptr, UINT failedMessage = 0, WPARAM tag = 0);
+constexpr LPARAM kShellOpenNoProgram = 3;
