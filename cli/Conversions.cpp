@@ -344,15 +344,21 @@ public:
                 passedOver.push_back(argument.path);  // a page or stylesheet of an earlier run
                 continue;
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
+                size_t found = 0, unreadable = 0;
                 ForEachSource(
                     argument.path,
                     [&](const std::string& path) {
+                        ++found;
                         return push({path, argument.path, {}});
                     },
-                    [this](const std::string& path, int error) {
+                    [&](const std::string& path, int error) {
+                        ++unreadable;
                         reporter_.Failure(kErrorLoadingFile, path, error);
                     },
                     &stop_);  // a long walk through folders without sources stops too
+                // A folder that gave nothing to do says so, as the window does.
+                if (found == 0 && unreadable == 0 && !stop_.load())
+                    reporter_.Notice(argument.path, "no C or C++ sources below it");
             } else {
                 push({argument.path, "", {}});
             }

@@ -369,6 +369,13 @@ TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("buildhtml: error loading file: gone.htm: No such file or directory\n", r.err);
     EXPECT_TRUE(FileExists(dir.File("tree/site.htm/a.c.htm")));
+
+    // A folder walked that holds no source, only what a run wrote, says so.
+    ASSERT_EQ(0, mkdir(dir.File("tree/pages").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/pages/a.c.htm"), "old page"));
+    r = Cli({"-r", "pages", "lib"}, "tree");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("buildhtml: pages: no C or C++ sources below it\n", r.err);
 }
 
 // Standard input's page goes to standard output, or where -o says; a page of a
