@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "CrtFile.h"
+#include "CrtMemory.h"
 #include "LineFeeds.h"
 #include "Processor.h"
 #include "TestFiles.h"
@@ -631,3 +634,36 @@ TEST(CrtFile, FullDiskIsReported) {
 }
 
 }  // namespace
+
+// The flags of the mapping of this process that holds address, from
+// /proc/self/smaps ("rd wr mr ..."); empty when none does.
+std::string MappingFlags(uintptr_t address) {
+    std::ifstream smaps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2) {
+            inside = from <= address && address < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line.substr(8) + " ";
+        }
+    }
+    return "";
+}
+
+TEST(CrtMemory, WholeFileBlockAsksForLargePages) {
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "this system has no large pages to ask for";
+    const size_t size = 3 * kCrtLargePage + 12345;
+    auto* block = static_cast<unsigned char*>(crt_block_alloc(size));
+    ASSERT_NE(nullptr, block);
+    // Every byte is the caller's.
+    for (size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i);
+    for (size_t i = 0; i < size; i += 4093)
+        ASSERT_EQ(static_cast<unsigned char>(i), block[i]) << "at " << i;
+    auto from = reinterpret_cast<uintptr_t>(block);
+    uintptr_t firstLargePage = (from + kCrtLargePage - 1) & ~(kCrtLargePage - 1);
+    EXPECT_NE(std::string::npos, MappingFlags(firstLargePage).find(" hg "))
+        << "flags: " << MappingFlags(firstLargePage);
+    crt_block_free(block);
+}

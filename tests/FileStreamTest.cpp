@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FileStream.h"
+#include "MemC.h"
 #include "TestFiles.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST(FileStream, LoadFileReadsBinaryWhole) {
     ASSERT_NE(nullptr, block);
     EXPECT_EQ(3u, size);
     EXPECT_EQ(0, std::memcmp(block, "\r\nx", 3));
-    delete[] static_cast<unsigned char*>(block);
+    MemFreeBlock(block, nullptr);
     EXPECT_EQ(-1, s.Tell());  // closed after the load
 }
 

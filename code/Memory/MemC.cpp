@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
+#include "CrtMemory.h"
 #include "FileStream.h"
 
 namespace {
@@ -22,14 +22,14 @@ void* MemAllocBlock(unsigned n, CStreamAllocator* allocator) {
     if (allocator) {
         return allocator->Alloc(n, 1, kModuleTag, kModuleLine, "", 0);
     }
-    return new (std::nothrow) unsigned char[n];
+    return crt_block_alloc(n);
 }
 
 void MemFreeBlock(void* block, CStreamAllocator* allocator) {
     if (allocator) {
         allocator->Free(block);
     } else {
-        delete[] static_cast<unsigned char*>(block);
+        crt_block_free(block);
     }
 }
 

@@ -7,8 +7,8 @@
 #include "Stream.h"
 
 // Allocates n bytes for a whole-file block: through allocator when there is one
-// (tagged with this module's name and line), otherwise as a byte array. Null when
-// no memory is left.
+// (tagged with this module's name and line), otherwise from the run time's heap
+// for whole files (crt_block_alloc). Null when no memory is left.
 void* MemAllocBlock(unsigned n, CStreamAllocator* allocator);
 // Frees a block the way MemAllocBlock made it with the same allocator.
 void MemFreeBlock(void* block, CStreamAllocator* allocator);
