@@ -143,14 +143,16 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
     auto start = std::chrono::steady_clock::now();
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return -1;
-    std::vector<char> bytes(sourceSize);
+    // Into a block made as the one the source is loaded into.
+    char* bytes = static_cast<char*>(MemAllocBlock(static_cast<unsigned>(sourceSize), nullptr));
     size_t got = 0;
-    while (got < sourceSize) {
-        ssize_t n = read(in, bytes.data() + got, sourceSize - got);
+    while (bytes && got < sourceSize) {
+        ssize_t n = read(in, bytes + got, sourceSize - got);
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
     close(in);
+    MemFreeBlock(bytes, nullptr);
     int out = open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0 || got < sourceSize) return -1;
     static char chunk[64 * 1024];
