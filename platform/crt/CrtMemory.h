@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
-// Returns a block of size bytes (at least one), or null. The part of a block that
-// spans whole large pages of the system is asked to be backed by them: a file of
-// 12 MB is then read into six pages rather than three thousand, and the system
-// charges each page it hands out on first touch as a fault, which costs a fresh
-// program more than the reading itself. Where the system has no large pages the
-// block is an ordinary one.
+// Returns a block of size bytes (at least one), or null. The part of the block
+// that spans whole large pages of the system asks to be backed by them. A fresh
+// program takes a fault for each page of a block it first writes to, and for a
+// large source those faults cost more than the reading: a source of 12 MB then
+// takes a few large pages and a few hundred small ones instead of three thousand
+// small ones. Where the system has no large pages the block is an ordinary one.
 void* crt_block_alloc(size_t size);
 // Frees a block of crt_block_alloc; null is ignored.
 void crt_block_free(void* block);
