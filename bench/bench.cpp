@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,8 @@ double Floor(const std::string& source, size_t sourceSize, const std::string& pa
              bool keepPage = false) {
     unlink(page.c_str());
     auto start = std::chrono::steady_clock::now();
+    // The streams' sizes are 32-bit, as is the block's.
+    if (sourceSize > UINT32_MAX) return -1;
     int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return -1;
     // Into a block made as the one the source is loaded into.

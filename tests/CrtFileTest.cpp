@@ -635,8 +635,11 @@ TEST(CrtFile, FullDiskIsReported) {
 
 }  // namespace
 
+namespace {
+
 // The flags of the mapping of this process that holds address, from
-// /proc/self/smaps ("rd wr mr ..."); empty when none does.
+// /proc/self/smaps ("rd wr mr ..."), each followed by a space; empty when no
+// mapping holds it or the system does not tell.
 std::string MappingFlags(uintptr_t address) {
     std::ifstream smaps("/proc/self/smaps");
     bool inside = false;
@@ -651,19 +654,32 @@ std::string MappingFlags(uintptr_t address) {
     return "";
 }
 
-TEST(CrtMemory, WholeFileBlockAsksForLargePages) {
+bool AsksForLargePages(uintptr_t address) {
+    return MappingFlags(address).find(" hg ") != std::string::npos;
+}
+
+}  // namespace
+
+TEST(CrtMemory, WholeFileBlockAsksForLargePagesForItselfOnly) {
     if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
         GTEST_SKIP() << "this system has no large pages to ask for";
     const size_t size = 3 * kCrtLargePage + 12345;
     auto* block = static_cast<unsigned char*>(crt_block_alloc(size));
     ASSERT_NE(nullptr, block);
+    auto from = reinterpret_cast<uintptr_t>(block);
+    if (MappingFlags(from).empty()) GTEST_SKIP() << "the system does not tell a mapping's flags";
     // Every byte is the caller's.
     for (size_t i = 0; i < size; ++i) block[i] = static_cast<unsigned char>(i);
     for (size_t i = 0; i < size; i += 4093)
         ASSERT_EQ(static_cast<unsigned char>(i), block[i]) << "at " << i;
-    auto from = reinterpret_cast<uintptr_t>(block);
-    uintptr_t firstLargePage = (from + kCrtLargePage - 1) & ~(kCrtLargePage - 1);
-    EXPECT_NE(std::string::npos, MappingFlags(firstLargePage).find(" hg "))
-        << "flags: " << MappingFlags(firstLargePage);
+    // Its whole large pages, first and last, and no byte outside it: the advice
+    // must not reach memory of other blocks.
+    EXPECT_TRUE(AsksForLargePages(from)) << MappingFlags(from);
+    EXPECT_TRUE(AsksForLargePages(from + 3 * kCrtLargePage - 1));
+    EXPECT_FALSE(AsksForLargePages(from - 1));
+    EXPECT_FALSE(AsksForLargePages(from + size));
+    // And the advice ends with the block, rather than stay on memory that later
+    // blocks of any size may be made of.
     crt_block_free(block);
+    EXPECT_FALSE(AsksForLargePages(from));
 }
