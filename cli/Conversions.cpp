@@ -457,6 +457,15 @@ private:
             reporter_.Done(0);
             return;
         }
+        // What of the source is converted counts in the rate at once.
+        uint64_t counted = 0;
+        if (reporter_.ShowsProgress()) {
+            options.progress = [this, &counted](uint64_t done, uint64_t) {
+                if (done <= counted) return;
+                reporter_.Converted(done - counted);
+                counted = done;
+            };
+        }
         struct stat before;
         const bool timed = stat(task.source.c_str(), &before) == 0;
         ConvertResult result = ConvertFile(task.source, options);
@@ -473,7 +482,7 @@ private:
             Report(task.source, result);
         }
         if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
-        reporter_.Done(result.sourceBytes);
+        reporter_.Done(result.sourceBytes > counted ? result.sourceBytes - counted : 0);
     }
 
     // A source changed while it was converted has a page that may show it as it

@@ -15,7 +15,7 @@ const char kClearLine[] = "\r\033[K";
 
 }  // namespace
 
-Reporter::Reporter(bool progress) {
+Reporter::Reporter(bool progress) : progress_(progress) {
     if (!progress) return;
     try {
         ticker_ = std::thread([this] { Tick(); });
@@ -72,6 +72,11 @@ void Reporter::AllFound() {
     allFound_ = true;
 }
 
+void Reporter::Converted(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ += bytes;
+}
+
 void Reporter::Done(uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
@@ -103,8 +108,8 @@ void Reporter::Draw() {
                       static_cast<unsigned long long>(done_),
                       static_cast<unsigned long long>(found_), rate);
     } else {
-        std::snprintf(line, sizeof line, "%sbuildhtml: %llu files, %.1f MB/s", kClearLine,
-                      static_cast<unsigned long long>(done_), rate);
+        std::snprintf(line, sizeof line, "%sbuildhtml: %llu %s, %.1f MB/s", kClearLine,
+                      static_cast<unsigned long long>(done_), done_ == 1 ? "file" : "files", rate);
     }
     std::fputs(line, stderr);
     std::fflush(stderr);

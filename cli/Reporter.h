@@ -30,8 +30,14 @@ public:
     // One more source to do; and once all are known, that the count is whole.
     void Found();
     void AllFound();
-    // One source done (converted, skipped or failed), of so many bytes.
+    // So many more bytes of a source converted, before it is done, so that a
+    // long source shows in the rate as it goes.
+    void Converted(uint64_t bytes);
+    // One source done (converted, skipped or failed), of so many bytes besides
+    // those Converted counted of it.
     void Done(uint64_t bytes);
+    // True when a progress line may show, so the bytes are worth counting.
+    bool ShowsProgress() const { return progress_; }
     bool AnyFailed();
 
 private:
@@ -41,6 +47,7 @@ private:
     // Draws the progress line; the lock is held.
     void Draw();
 
+    const bool progress_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool failed_ = false;
