@@ -32,6 +32,16 @@ bool StandardOutputWritesInto(const struct stat& st) {
            output.st_ino == st.st_ino;
 }
 
+// True when the entry at page is the regular file standard input reads
+// ("buildhtml -o a.c - < a.c"): the page would take the source's place. A link
+// at page is not: the page replaces the link, and the file stays.
+bool PageIsStandardInput(const std::string& page) {
+    struct stat input, entry;
+    return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
+           lstat(page.c_str(), &entry) == 0 && entry.st_dev == input.st_dev &&
+           entry.st_ino == input.st_ino;
+}
+
 // True when the two paths name one entry of one folder.
 bool SameName(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -216,6 +226,11 @@ ConvertResult ConvertStandardInput(const ConvertOptions& options) {
     ConvertOptions where = options;
     where.toStandardOutput = options.toStandardOutput || options.pagePath.empty();
     if (!where.toStandardOutput) result.pagePath = options.pagePath;
+    if (!where.toStandardOutput && PageIsStandardInput(result.pagePath)) {
+        result.outcome = ConvertOutcome::PageNotWritable;
+        result.error = kPageWouldReplaceSource;
+        return result;
+    }
     CMemoryStream source;
     CFileStream input;
     source.Open(nullptr, OPEN_WRITE, nullptr);  // with no file to load, it cannot fail

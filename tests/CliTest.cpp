@@ -303,6 +303,13 @@ TEST(Cli, StandardStreamsThatCannotBeUsed) {
         {"<a.c >>a.c",
          {"-"},
          "buildhtml: error writing file: standard output: the page would go into its source\n"},
+        // A page that would take the place of standard input's own file.
+        {"<a.c",
+         {"-o", "a.c", "-"},
+         "buildhtml: error writing file: a.c: the page would replace its source\n"},
+        {"<a.c",
+         {"-o", "./a.c", "-"},
+         "buildhtml: error writing file: ./a.c: the page would replace its source\n"},
     };
     ASSERT_EQ(0, symlink("/proc/self/fd/1", dir.File("stdout").c_str()));
     for (const auto& c : cases) {
