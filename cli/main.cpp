@@ -18,7 +18,8 @@
 
 namespace {
 
-// Set by SIGINT, SIGTERM and SIGHUP: the conversions under way stop and remove
+// Set by SIGINT, SIGTERM and SIGHUP, unless the program was started with them
+// ignored: the conversions under way stop and remove
 // their temporary files, then the program ends by that signal.
 std::atomic<bool> stopRequested{false};
 std::atomic<int> stopSignal{0};
@@ -62,7 +63,13 @@ void CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // One the program was started with ignored (by nohup, or as a job in
+        // the background of a script) stays ignored.
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     // A closed pipe makes writes fail with EPIPE, reported like any other
     // failure, instead of ending the program without a word.
     ::signal(SIGPIPE, SIG_IGN);

@@ -545,6 +545,37 @@ TEST(Cli, StandardInputThatCannotBeRead) {
     EXPECT_EQ("", stopped.err);
 }
 
+// A stop signal the command was started with ignored, as nohup and a script's
+// background job start it, stays ignored: the run goes on and its page is
+// written; one not ignored still stops it.
+TEST(Cli, StopSignalsIgnoredAtStartStayIgnored) {
+    TempDir dir;
+    std::string fifo = dir.File("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // holds the input open
+    ASSERT_GE(writer, 0);
+    CommandSpec spec;
+    spec.argv = {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" -o page.htm - < fifo", kCli};
+    spec.cwd = dir.path();
+    RunningCommand command(spec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // waiting in its read
+    command.Signal(SIGHUP);
+    command.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(command.Running());
+    const std::string source = "int x;\n";
+    ASSERT_EQ(static_cast<ssize_t>(source.size()), write(writer, source.data(), source.size()));
+    close(writer);
+    CommandResult finished = command.Wait();
+    EXPECT_EQ(0, finished.status) << finished.err;
+    EXPECT_EQ("", CheckPage(source, ReadBytes(dir.File("page.htm"))));
+
+    RunningCommand stopped(spec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stopped.Signal(SIGTERM);
+    EXPECT_EQ(SIGTERM, stopped.Wait().signal);
+}
+
 // The progress line of a run that has found no file yet.
 const char kNoFilesYet[] = "buildhtml: 0 files";
 // What OnTerminal gives where the system has no pseudo-terminal to offer.

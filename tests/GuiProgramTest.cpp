@@ -156,6 +156,28 @@ TEST(GuiProgram, ToolkitOptionsGoToTheToolkit) {
     }
 }
 
+// A stop signal the program was started with ignored, as by nohup, stays
+// ignored; one not ignored still ends it.
+TEST(GuiProgram, StopSignalIgnoredAtStartStaysIgnored) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
+    CommandSpec spec;
+    spec.argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" a.cpp", kProgram};
+    spec.cwd = dir.path();
+    spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
+    RunningCommand program(spec);
+    for (int waited = 0; !FileExists(dir.File("a.cpp.htm")) && program.Running() && waited < 200;
+         ++waited) {
+        usleep(50 * 1000);
+    }
+    ASSERT_TRUE(FileExists(dir.File("a.cpp.htm")));
+    program.Signal(SIGHUP);
+    usleep(300 * 1000);
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(SIGTERM, program.Wait().signal);
+}
+
 // Stopped part way through a conversion, as by Ctrl+C, kill or a logout, the
 // program closes its window as its close box does: the conversion stops and
 // removes its temporary file, the older page stays, and the program ends by

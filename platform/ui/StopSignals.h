@@ -5,7 +5,8 @@
 // file); the program then ends by that signal.
 #pragma once
 
-// Catches the three signals from now on; the toolkit must have started. The
+// Catches the three signals from now on, but for one the program was started
+// with ignored (by nohup), which stays ignored; the toolkit must have started. The
 // first that comes closes the popup menus and modal windows in the way, one by
 // one, and then the main window as if its close box were used; a second one
 // ends the program at once. False when they cannot be caught: they then end
