@@ -107,6 +107,7 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         CHtmlConverter converter(&source);
         const uint64_t total = source.GetSize();
         result.sourceBytes = total;
+        converter.SetStopFlag(options.cancel);
         converter.SetProgressHook([&options, total](uint64_t consumed) {
             if (Cancelled(options)) return false;
             if (options.progress) options.progress(consumed, total);
@@ -124,6 +125,10 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
                      // standard output, what was written stays)
         }
         converter.EndPage();
+        if (converter.Stopped()) {  // as its last part was written
+            result.outcome = ConvertOutcome::Cancelled;
+            return;
+        }
         if (converter.PageFailed()) {
             result.outcome = ConvertOutcome::PageNotWritable;
             result.error = converter.PageError();

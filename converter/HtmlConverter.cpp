@@ -142,6 +142,7 @@ void CHtmlConverter::ConvertAll() {
         }
         firstLine = false;
         tokenizer_.ConvertLine(line, length);
+        if (writer_.Halted()) break;  // nothing more would be written
         writer_.Raw("\n", 1);
         size_t taken = line_.Taken();
         if (taken < untilReport) {
@@ -170,7 +171,7 @@ void CHtmlConverter::EndPage() {
     }
     writer_.Flush();
     NoteFailures();
-    if (pageFailed_) {
+    if (pageFailed_ || writer_.Stopped()) {
         output_.Close();  // removes the unfinished page
     } else if (!output_.CloseIntoPlace(true)) {
         PageWriteFailed();

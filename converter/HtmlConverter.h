@@ -2,6 +2,7 @@
 // Turns one source text into one highlighted HTML page.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -49,8 +50,13 @@ public:
     // taken so far; when it returns false, ConvertAll stops there.
     using ProgressHook = std::function<bool(uint64_t consumed)>;
     void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
-    // True when the progress hook stopped ConvertAll.
-    bool Stopped() const { return stopped_; }
+    // A flag looked at each time a part of the page is written, so that a stop
+    // takes within a line of any length: once it is seen set, nothing more is
+    // written, ConvertAll stops, and EndPage leaves the path as it was. nullptr
+    // (the default) for none.
+    void SetStopFlag(const std::atomic<bool>* stop) { writer_.SetStopFlag(stop); }
+    // True when the progress hook or the stop flag stopped the page.
+    bool Stopped() const { return stopped_ || writer_.Stopped(); }
 
     // Writes the markup of one line (NUL-terminated, of any length); no line end.
     void ConvertLine(const char* line);

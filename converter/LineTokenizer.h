@@ -51,6 +51,8 @@ inline ByteClass ClassOf(char c) {
 // bytes, left to right, so that the pieces' bytes joined are the line. Recognising
 // and writing are apart: the page writer is one Writer, a test's recorder another.
 // A Writer has:
+//   Halted()                      true when what follows would be dropped: the
+//                                 tokenizer then leaves off the line
 //   Piece(class, bytes, length)   a whole piece
 //   Open(class) or Continue(class), then Text(bytes, length) and
 //   TextUntil<stops...>(from, end) any number of times, then Close(class)
@@ -140,7 +142,7 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
     // first byte starts a piece unless it is a space: the starts need no byte from
     // before the window. A piece that runs past the window has the next window
     // start where it ends.
-    while (p < end) {
+    while (p < end && !writer_->Halted()) {
         const char* const window = p;
         const size_t size = std::min(kWindow, static_cast<size_t>(end - p));
         const WindowMasks masks = Classify(window, end);

@@ -18,6 +18,7 @@ void CPageWriter::TextLong(const char* bytes, size_t length) {
     while (length > 0) {
         size_t take = std::min(length, kEscapeChunk);
         char* out = Room(take * kHtmlEscapeGrowth + sizeof(HtmlEntity::text));
+        if (Halted()) return;
         for (size_t i = 0; i < take; ++i) out = EscapeByte(out, bytes[i]);
         length_ = static_cast<size_t>(out - buffer_);
         bytes += take;
@@ -40,7 +41,8 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
     // Too long to gather: straight to the stream.
     while (length > kCapacity) {
         unsigned take = static_cast<unsigned>(std::min<size_t>(length, 1u << 30));
-        if (failed_ || !sink_ || sink_->Write(bytes, take) != take) {
+        if (Halted()) return;
+        if (!sink_ || sink_->Write(bytes, take) != take) {
             failed_ = true;
             return;
         }
@@ -54,10 +56,11 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
 bool CPageWriter::Flush() {
     // After a failure nothing more goes to the stream, so its reason stays the
     // one the stream tells.
-    if (length_ > 0 && !failed_ &&
+    if (length_ > 0 && !Halted() &&
         (!sink_ || sink_->Write(buffer_, static_cast<unsigned>(length_)) != length_)) {
         failed_ = true;
     }
     length_ = 0;
+    if (stop_ && stop_->load(std::memory_order_relaxed)) stopped_ = true;
     return !failed_;
 }

@@ -4,6 +4,7 @@
 // as they are replaced by entities, and the page's own text.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -103,7 +104,7 @@ public:
     }
     // Writes the source bytes of the open piece from p on, up to the first byte
     // that is one of Stops, or up to end. Returns where it stopped: at that byte,
-    // which is not written, or at end.
+    // which is not written, or at end, as it does once the writer is halted.
     template <char... Stops>
     const char* TextUntil(const char* p, const char* end);
     // The page's own text, as it stands.
@@ -121,6 +122,16 @@ public:
     // the stream.
     bool Flush();
     bool Failed() const { return failed_; }
+
+    // A flag looked at each time the buffer goes to the stream, so that a stop
+    // takes within a line however long: once it is seen set, Stopped answers true
+    // and nothing more goes to the stream. nullptr (the default) for none.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool Stopped() const { return stopped_; }
+    // True once nothing more goes to the stream, failed or stopped: what is handed
+    // over is dropped, so the tokenizer leaves off the line, and TextUntil answers
+    // end at once.
+    bool Halted() const { return failed_ || stopped_; }
 
 private:
     static constexpr size_t kCapacity = 64 * 1024;
@@ -153,8 +164,10 @@ private:
     void RawLong(const char* bytes, size_t length);
 
     CStream* sink_;
+    const std::atomic<bool>* stop_ = nullptr;
     size_t length_ = 0;
     bool failed_ = false;
+    bool stopped_ = false;
     char buffer_[kCapacity];
 };
 
@@ -167,7 +180,11 @@ const char* CPageWriter::TextUntil(const char* p, const char* end) {
     static_assert(kStep <= kSourceSlack, "a step past the end stays within the slack");
     while (p < end) {
         const size_t left = static_cast<size_t>(end - p);
-        char* out = Room(kStep + sizeof(HtmlEntity::text));
+        if (kCapacity - length_ < kStep + sizeof(HtmlEntity::text)) {
+            Flush();
+            if (Halted()) return end;  // the rest would be dropped: passed over
+        }
+        char* out = buffer_ + length_;
         Bytes v;
         std::memcpy(&v, p, kStep);
         auto hit = (v == '&') | (v == '<') | (v == '>');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -129,6 +130,33 @@ TEST(ConvertAll, ProgressCountsTheLinesConverted) {
         }
         EXPECT_LT(reported[0], reported[1]);
     }
+}
+
+// A stop flag is looked at as each part of the page is written, so a stop takes
+// within a line however long: nothing more is written, the conversion stops, and
+// the unfinished page is removed, leaving what stood at its path.
+TEST(ConvertAll, StopFlagTakesWithinALongLine) {
+    std::string source;
+    while (source.size() < 8u << 20) source += "a<b&&c; ";  // one line, of a 70 MB page
+    CMemoryStream input;
+    input.Open(nullptr, OPEN_WRITE, nullptr);
+    input.Write(source.data(), static_cast<unsigned>(source.size()));
+    input.Seek(0, 0);
+    TempDir dir;
+    const std::string page = dir.File("p.htm");
+    ASSERT_TRUE(WriteBytes(page, "the older page"));
+    std::atomic<bool> stop{true};
+    CHtmlConverter converter(&input);
+    converter.SetStopFlag(&stop);
+    converter.BeginPage(page.c_str());
+    converter.ConvertAll();
+    EXPECT_TRUE(converter.Stopped());
+    const std::vector<std::string> temporaries = Temporaries(dir.path());
+    ASSERT_EQ(1u, temporaries.size());
+    EXPECT_LE(ReadBytes(dir.File(temporaries[0])).size(), 64u * 1024);  // one part at most
+    converter.EndPage();
+    EXPECT_EQ("the older page", ReadBytes(page));
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 
 // An empty input stream gives just the head and the tail.

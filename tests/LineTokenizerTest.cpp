@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,9 +37,11 @@ const char* NameOf(PieceClass c) {
 
 // A Writer that notes the pieces it is handed as text: "class[bytes]" each, "[..."
 // for a piece that goes on from the line before and "...]" for one left open at
-// the line's end; lines end in " |".
+// the line's end; lines end in " |". It halts once it has haltAfter pieces.
 class PieceRecorder {
 public:
+    size_t haltAfter = SIZE_MAX;
+
     void Piece(PieceClass c, const char* bytes, size_t length) {
         Start(c, "[");
         out_.append(bytes, length);
@@ -57,6 +60,8 @@ public:
         open_ = false;
     }
     void Text(const char* bytes, size_t length) { out_.append(bytes, length); }
+    bool Halted() const { return pieces_ >= haltAfter; }
+    size_t PieceCount() const { return pieces_; }
     template <char... Stops>
     const char* TextUntil(const char* p, const char* end) {
         while (p < end && !((*p == Stops) || ...)) out_ += *p++;
@@ -71,12 +76,14 @@ public:
 
 private:
     void Start(PieceClass c, const char* bracket) {
+        ++pieces_;
         if (!out_.empty()) out_ += ' ';
         out_ += NameOf(c);
         out_ += bracket;
     }
     std::string out_;
     bool open_ = false;
+    size_t pieces_ = 0;
 };
 
 // The pieces of the lines of text (cut at each "\n"), as PieceRecorder notes them.
@@ -276,6 +283,19 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
 }
 
 // The word questions answer about the word being collected; with none, no.
+// Once the writer halts (its page failed or was stopped), the tokenizer leaves
+// off the line: a long line costs no more than the window it halted in.
+TEST(LineTokenizer, LeavesOffTheLineOnceTheWriterHalts) {
+    std::string line;
+    while (line.size() < 64 * 1024) line += "a+b; ";
+    PieceRecorder recorder;
+    recorder.haltAfter = 1;
+    CLineTokenizer<PieceRecorder> tokenizer(&recorder);
+    tokenizer.ConvertLine(WithSlack(line).c_str(), line.size());
+    // A window of 64 bytes holds about 52 pieces of this line; the whole line 52,000.
+    EXPECT_LT(recorder.PieceCount(), 64u);
+}
+
 TEST(LineTokenizer, NoPendingWordOutsideALine) {
     PieceRecorder recorder;
     CLineTokenizer<PieceRecorder> tokenizer(&recorder);
