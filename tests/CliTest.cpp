@@ -349,6 +349,22 @@ bool Reads(pid_t pid, const std::string& path) {
            held.st_ino == file.st_ino;
 }
 
+// Opens the FIFO at fifo, which command reads as its standard input, for
+// writing, and returns that descriptor once the command waits in its read (or
+// has ended); -1 when it never reads.
+int WriterOnceReading(RunningCommand& command, const std::string& fifo) {
+    int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // once the program has it open
+    for (int waited = 0; writer >= 0 && command.Running() && !Reads(command.Pid(), fifo);
+         ++waited) {
+        if (waited == 3000) {
+            close(writer);
+            return -1;
+        }
+        usleep(10000);
+    }
+    return writer;
+}
+
 // Sources named one by one take no more jobs than there are of them: the
 // program starts no thread for one source, however many jobs it may run. A
 // folder walked may hold any number, and takes every job asked for. Counted
@@ -382,12 +398,8 @@ TEST(Cli, NoMoreJobsThanSourcesNamed) {
         spec.cwd = dir.path();
         spec.inputPath = fifo;
         RunningCommand command(spec);
-        int writer = open(fifo.c_str(), O_WRONLY);  // once the program has it open
-        ASSERT_LE(0, writer);
-        for (int waited = 0; command.Running() && !Reads(command.Pid(), fifo); ++waited) {
-            ASSERT_LT(waited, 3000) << "the program never read its standard input";
-            usleep(10000);
-        }
+        int writer = WriterOnceReading(command, fifo);
+        ASSERT_LE(0, writer) << "the program never read its standard input";
         EXPECT_EQ(c.threads, ThreadsOf(command.Pid()));
         ASSERT_EQ(7, write(writer, "int x;\n", 7));
         close(writer);
@@ -550,30 +562,39 @@ TEST(Cli, StandardInputThatCannotBeRead) {
 // written; one not ignored still stops it.
 TEST(Cli, StopSignalsIgnoredAtStartStayIgnored) {
     TempDir dir;
-    std::string fifo = dir.File("fifo");
-    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-    int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // holds the input open
-    ASSERT_GE(writer, 0);
-    CommandSpec spec;
-    spec.argv = {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" -o page.htm - < fifo", kCli};
-    spec.cwd = dir.path();
-    RunningCommand command(spec);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // waiting in its read
-    command.Signal(SIGHUP);
-    command.Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(command.Running());
+    const std::string fifo = dir.File("in");
     const std::string source = "int x;\n";
-    ASSERT_EQ(static_cast<ssize_t>(source.size()), write(writer, source.data(), source.size()));
-    close(writer);
-    CommandResult finished = command.Wait();
-    EXPECT_EQ(0, finished.status) << finished.err;
-    EXPECT_EQ("", CheckPage(source, ReadBytes(dir.File("page.htm"))));
-
-    RunningCommand stopped(spec);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stopped.Signal(SIGTERM);
-    EXPECT_EQ(SIGTERM, stopped.Wait().signal);
+    const struct {
+        std::vector<int> signals;
+        bool goesOn;
+    } cases[] = {{{SIGHUP, SIGINT}, true}, {{SIGTERM}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signals.front()));
+        unlink(fifo.c_str());
+        ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+        CommandSpec spec;
+        spec.argv = {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" -o page.htm -", kCli};
+        spec.cwd = dir.path();
+        spec.inputPath = fifo;
+        RunningCommand command(spec);
+        int writer = WriterOnceReading(command, fifo);
+        ASSERT_LE(0, writer) << "the program never read its standard input";
+        for (int signal : c.signals) command.Signal(signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const bool running = command.Running();
+        EXPECT_EQ(c.goesOn, running);
+        if (!running) {  // nothing to write to: a write would meet no reader
+            close(writer);
+            EXPECT_EQ(c.signals.front(), command.Wait().signal);
+            continue;
+        }
+        EXPECT_EQ(static_cast<ssize_t>(source.size()),
+                  write(writer, source.data(), source.size()));
+        close(writer);
+        CommandResult r = command.Wait();
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("", CheckPage(source, ReadBytes(dir.File("page.htm"))));
+    }
 }
 
 // The progress line of a run that has found no file yet.
