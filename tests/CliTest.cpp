@@ -588,8 +588,7 @@ TEST(Cli, StopSignalsIgnoredAtStartStayIgnored) {
             EXPECT_EQ(c.signals.front(), command.Wait().signal);
             continue;
         }
-        EXPECT_EQ(static_cast<ssize_t>(source.size()),
-                  write(writer, source.data(), source.size()));
+        EXPECT_EQ(static_cast<ssize_t>(source.size()), write(writer, source.data(), source.size()));
         close(writer);
         CommandResult r = command.Wait();
         EXPECT_EQ(0, r.status) << r.err;
