@@ -32,14 +32,15 @@ bool StandardOutputWritesInto(const struct stat& st) {
            output.st_ino == st.st_ino;
 }
 
-// True when the entry at page is the regular file standard input reads
-// ("buildhtml -o a.c - < a.c"): the page would take the source's place. A link
-// at page is not: the page replaces the link, and the file stays.
+// True when the entry at page is the only name of the regular file standard
+// input reads ("buildhtml -o a.c - < a.c"): the page would take the source's
+// place. A link at page is not, nor one hard link of several: the page replaces
+// that name, and the file stays under the others.
 bool PageIsStandardInput(const std::string& page) {
     struct stat input, entry;
     return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
            lstat(page.c_str(), &entry) == 0 && entry.st_dev == input.st_dev &&
-           entry.st_ino == input.st_ino;
+           entry.st_ino == input.st_ino && entry.st_nlink == 1;
 }
 
 // True when the two paths name one entry of one folder.

@@ -320,6 +320,13 @@ TEST(Cli, StandardStreamsThatCannotBeUsed) {
         EXPECT_EQ(c.message, r.err);
         EXPECT_EQ("int a;\n", ReadBytes(dir.File("a.c")));
     }
+    // A page at another hard link of standard input's file replaces that name
+    // only, as it would for a source named.
+    ASSERT_EQ(0, link(dir.File("a.c").c_str(), dir.File("hard.c").c_str()));
+    CommandResult r = CliAfter("exec \"$0\" \"$@\" <a.c", {"-o", "hard.c", "-"}, dir.path());
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", CheckPage("int a;\n", ReadBytes(dir.File("hard.c"))));
+    EXPECT_EQ("int a;\n", ReadBytes(dir.File("a.c")));
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
