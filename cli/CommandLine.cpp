@@ -83,10 +83,11 @@ bool TakeValue(char name, const std::string& value, CommandLine* line, std::stri
     switch (name) {
         case 'd':
             line->outputFolder = value;
-            return !value.empty() || (*error = "an empty output folder", false);
+            return !value.empty() ||
+                   (*error = "option -d needs a folder, not an empty name", false);
         case 'o':
             line->outputPage = value;
-            return !value.empty() || (*error = "an empty output page", false);
+            return !value.empty() || (*error = "option -o needs a page, not an empty name", false);
         default: {  // 'j'
             char* end = nullptr;
             long jobs = std::strtol(value.c_str(), &end, 10);

@@ -42,20 +42,22 @@ int64_t Now() {
 // the same time: the first to set the signal is the first, and a time not yet
 // set is within the second.
 extern "C" void OnStopSignal(int signal) {
+    const int saved = errno;  // the code the signal came in on may be about to read it
     const int64_t now = Now();
     int none = 0;
     if (stopSignal.compare_exchange_strong(none, signal)) {
         firstStop.store(now);
         stopRequested.store(true);
-        return;
+    } else {
+        const int64_t first = firstStop.load();
+        if (first != 0 && now - first >= 1000000000) {
+            struct sigaction fallBack {};
+            fallBack.sa_handler = SIG_DFL;
+            sigaction(signal, &fallBack, nullptr);
+            raise(signal);  // taken once the handler returns
+        }
     }
-    const int64_t first = firstStop.load();
-    if (first != 0 && now - first >= 1000000000) {
-        struct sigaction fallBack {};
-        fallBack.sa_handler = SIG_DFL;
-        sigaction(signal, &fallBack, nullptr);
-        raise(signal);  // taken once the handler returns
-    }
+    errno = saved;
 }
 
 void CatchStopSignals() {

@@ -13,7 +13,8 @@
 
 class CStream;
 
-// Call in this order: construct, BeginPage, ConvertAll, EndPage. The input stream
+// Call in this order: construct, BeginPage (or BeginPageOnStandardOutput),
+// ConvertAll, EndPage. The input stream
 // is borrowed: never opened or closed here. The page is written in text mode, so
 // each of its lines ends in CR LF.
 class CHtmlConverter {
@@ -31,7 +32,8 @@ public:
     // Starts the page on standard output, where it is written as it goes.
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until
-    // the input ends or the progress hook asks to stop. A line of any length is
+    // the input ends, the progress hook or the stop flag asks to stop, or a write
+    // to the page fails. A line of any length is
     // one page line. The input is read with Read, a large piece at a time (a
     // memory stream's block is looked at in place, all but its last bytes), and
     // cut into lines as the memory stream's GetLine cuts them (see CLineBuffer).

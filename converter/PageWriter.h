@@ -171,6 +171,17 @@ private:
     char buffer_[kCapacity];
 };
 
+// True when the bytes that have an entity are exactly "&", "<" and ">", the
+// three TextUntil looks for.
+constexpr bool EntitiesAreAmpLessGreater() {
+    for (int c = 0; c < 256; ++c) {
+        const bool looked = c == '&' || c == '<' || c == '>';
+        if (kHtmlEntities.entries[c].IsEntity() != looked) return false;
+    }
+    return true;
+}
+static_assert(EntitiesAreAmpLessGreater(), "TextUntil must look for every byte that has an entity");
+
 template <char... Stops>
 const char* CPageWriter::TextUntil(const char* p, const char* end) {
     typedef unsigned char Bytes __attribute__((vector_size(kStep)));

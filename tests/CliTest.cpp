@@ -92,8 +92,8 @@ TEST(Cli, UsageErrors) {
         {{"--jobs=+4", "a.cpp"}, "buildhtml: invalid number of jobs: +4 (1 to 1024)\n"},
         {{"-j", "1025", "a.cpp"}, "buildhtml: invalid number of jobs: 1025 (1 to 1024)\n"},
         {{"-foo", "a.cpp"}, "buildhtml: unknown option: -foo\n"},
-        {{"-d", "", "a.cpp"}, "buildhtml: an empty output folder\n"},
-        {{"--output=", "a.cpp"}, "buildhtml: an empty output page\n"},
+        {{"-d", "", "a.cpp"}, "buildhtml: option -d needs a folder, not an empty name\n"},
+        {{"--output=", "a.cpp"}, "buildhtml: option -o needs a page, not an empty name\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

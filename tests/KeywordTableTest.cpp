@@ -26,6 +26,25 @@ TEST(KeywordTable, SlotsInOrder) {
     EXPECT_EQ('\0', kKeywordTable[kKeywordCount][0]);
 }
 
+// The words the manual and README name: the C and C++ of the table's day with the
+// compiler words of its platform, the preprocessor words only with their "#",
+// and none of later C++.
+TEST(KeywordTable, WordsOfItsDay) {
+    const struct {
+        const char* word;
+        bool keyword;
+    } cases[] = {
+        {"__declspec", true}, {"uuid", true},     {"once", true},     {"#include", true},
+        {"#if", true},        {"#endif", true},   {"#define", true},  {"#undef", true},
+        {"#pragma", true},    {"include", false}, {"pragma", false},  {"constexpr", false},
+        {"noexcept", false},  {"nullptr", false}, {"wchar_t", false},
+    };
+    for (const auto& c : cases) {
+        const std::string withSlack = c.word + std::string(32, '\0');
+        EXPECT_EQ(c.keyword, IsKeywordText(withSlack.data(), std::strlen(c.word))) << c.word;
+    }
+}
+
 // The index gives the scan's answer for every keyword and for near misses: a
 // byte more or less, another byte at the start, in the middle or at the end, and
 // a word that the bytes after it would make a keyword (a line's words are read

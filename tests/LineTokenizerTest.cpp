@@ -282,7 +282,6 @@ TEST(LineTokenizer, WindowMasksAgreeWithTheByteTable) {
     }
 }
 
-// The word questions answer about the word being collected; with none, no.
 // Once the writer halts (its page failed or was stopped), the tokenizer leaves
 // off the line: a long line costs no more than the window it halted in.
 TEST(LineTokenizer, LeavesOffTheLineOnceTheWriterHalts) {
@@ -296,6 +295,7 @@ TEST(LineTokenizer, LeavesOffTheLineOnceTheWriterHalts) {
     EXPECT_LT(recorder.PieceCount(), 64u);
 }
 
+// The word questions answer about the word being collected; with none, no.
 TEST(LineTokenizer, NoPendingWordOutsideALine) {
     PieceRecorder recorder;
     CLineTokenizer<PieceRecorder> tokenizer(&recorder);

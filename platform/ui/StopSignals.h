@@ -8,8 +8,9 @@
 // Catches the three signals from now on, but for one the program was started
 // with ignored (by nohup), which stays ignored; the toolkit must have started. The
 // first that comes closes the popup menus and modal windows in the way, one by
-// one, and then the main window as if its close box were used; a second one
-// ends the program at once. False when they cannot be caught: they then end
+// one, and then the main window as if its close box were used. One that comes
+// again within a second is the same request sent twice and is taken once; one
+// that comes later ends the program at once. False when they cannot be caught: they then end
 // the program at once, as before.
 bool AfxCatchStopSignals();
 // The signal that asked the program to stop since it was caught, or 0.
