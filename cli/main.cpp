@@ -72,9 +72,11 @@ void CatchStopSignals() {
         if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
     }
-    // A closed pipe makes writes fail with EPIPE, reported like any other
-    // failure, instead of ending the program without a word.
+    // A closed pipe makes writes fail with EPIPE, and a write past the file size
+    // limit (ulimit -f) with EFBIG, reported like any other failure, instead of
+    // ending the program without a word and leaving its temporary file.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Ends the program by the signal that asked it to stop, as it would have ended

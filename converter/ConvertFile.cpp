@@ -43,15 +43,19 @@ bool PageIsStandardInput(const std::string& page) {
            entry.st_ino == input.st_ino && entry.st_nlink == 1;
 }
 
-// True when the two paths name one entry of one folder.
+// True when the two paths name one entry of one folder: the same name in
+// folders that are one, however they are reached (through links, or a folder
+// mounted in two places).
 bool SameName(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
-    std::error_code ec1, ec2;
     fs::path pa(a), pb(b);
     if (pa.filename() != pb.filename()) return false;
-    fs::path fa = fs::weakly_canonical(fs::absolute(pa, ec1).parent_path(), ec1);
-    fs::path fb = fs::weakly_canonical(fs::absolute(pb, ec2).parent_path(), ec2);
-    return !ec1 && !ec2 && fa == fb;
+    auto folderOf = [](const fs::path& p) {
+        return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    };
+    struct stat fa, fb;
+    return stat(folderOf(pa).c_str(), &fa) == 0 && stat(folderOf(pb).c_str(), &fb) == 0 &&
+           fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino;
 }
 
 // True when writing the page at page would put it in the source's place: page

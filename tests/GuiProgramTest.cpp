@@ -178,6 +178,31 @@ TEST(GuiProgram, StopSignalIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(SIGTERM, program.Wait().signal);
 }
 
+// A write past the file size limit fails as the command's does, reported in the
+// window, rather than ending the program: once it has started, the signal
+// that limit sends is ignored.
+TEST(GuiProgram, FileSizeLimitDoesNotEndIt) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
+    CommandSpec spec;
+    spec.argv = {kProgram, "a.cpp"};
+    spec.cwd = dir.path();
+    spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
+    RunningCommand program(spec);
+    for (int waited = 0; !FileExists(dir.File("a.cpp.htm")) && program.Running() && waited < 200;
+         ++waited) {
+        usleep(50 * 1000);
+    }
+    ASSERT_TRUE(FileExists(dir.File("a.cpp.htm")));
+    const std::string status = ReadBytes("/proc/" + std::to_string(program.Pid()) + "/status");
+    const size_t at = status.find("SigIgn:\t");
+    ASSERT_NE(std::string::npos, at);
+    const unsigned long long ignored = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+    EXPECT_TRUE(ignored >> (SIGXFSZ - 1) & 1) << status.substr(at, 24);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(SIGTERM, program.Wait().signal);
+}
+
 // Stopped part way through a conversion, as by Ctrl+C, kill or a logout, the
 // program closes its window as its close box does: the conversion stops and
 // removes its temporary file, the older page stays, and the program ends by

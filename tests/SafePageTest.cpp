@@ -394,11 +394,12 @@ TEST(SafePage, PageNamedWithinItsFolder) {
     EXPECT_TRUE(Temporaries(dir.File("moved")).empty());
 }
 
-// Runs body in a child process with a tmpfs of kib KiB mounted at folder, seen
-// by that child and the programs it starts only. Returns what the child wrote
-// to report, or "skip: " and why when no such file system can be mounted here.
-std::string InPrivateTmpfs(const std::string& folder, int kib,
-                           const std::function<std::string()>& body) {
+// Runs body in a child process with mounts of its own, which that child and the
+// programs it starts see only: mountAll mounts them, and says why not when it
+// cannot. Returns what body returned, or "skip: " and why when the mounts
+// cannot be made here.
+std::string InPrivateMounts(const std::function<std::string()>& mountAll,
+                            const std::function<std::string()>& body) {
     TempDir channel;
     std::string report = channel.File("report");
     pid_t pid = fork();
@@ -407,9 +408,8 @@ std::string InPrivateTmpfs(const std::string& folder, int kib,
         if (unshare(CLONE_NEWNS) != 0 ||
             mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
             out = "skip: no private mount namespace here (needs root)";
-        } else if (mount("tmpfs", folder.c_str(), "tmpfs", 0,
-                         ("size=" + std::to_string(kib) + "k").c_str()) != 0) {
-            out = "skip: cannot mount a tmpfs here";
+        } else if (std::string why = mountAll(); !why.empty()) {
+            out = "skip: " + why;
         } else {
             out = body();
         }
@@ -419,6 +419,73 @@ std::string InPrivateTmpfs(const std::string& folder, int kib,
     int status = 0;
     waitpid(pid, &status, 0);
     return ReadBytes(report);
+}
+
+// A tmpfs of kib KiB mounted at folder, for body alone.
+std::string InPrivateTmpfs(const std::string& folder, int kib,
+                           const std::function<std::string()>& body) {
+    return InPrivateMounts(
+        [&] {
+            return mount("tmpfs", folder.c_str(), "tmpfs", 0,
+                         ("size=" + std::to_string(kib) + "k").c_str()) == 0
+                       ? ""
+                       : "cannot mount a tmpfs here";
+        },
+        body);
+}
+
+// A folder mounted in a second place is one folder: a page that would stand at
+// the source's own entry, reached through the other place, is refused, by the
+// road and the command alike, and the source stays as it is.
+TEST(SafePage, SourceSeenThroughABindMountIsNotReplaced) {
+    TempDir dir;
+    const std::string src = dir.File("src"), view = dir.File("view");
+    ASSERT_EQ(0, mkdir(src.c_str(), 0755));
+    ASSERT_EQ(0, mkdir(view.c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(src + "/main.c", "int main;\n"));
+    std::string report = InPrivateMounts(
+        [&] {
+            return mount(src.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) == 0
+                       ? ""
+                       : "cannot bind a folder here";
+        },
+        [&] {
+            ConvertOptions options;
+            options.pagePath = view + "/main.c";
+            ConvertResult result = ConvertFile(src + "/main.c", options);
+            std::string out = "road: " + ReasonText(result.error) + "\n";
+            CommandResult r = RunCommand({kCli, "-o", "view/main.c", "src/main.c"}, dir.path());
+            out += "command: " + std::to_string(r.status) + " " + r.err;
+            out += "source: " + ReadBytes(src + "/main.c");
+            return out;
+        });
+    if (report.rfind("skip: ", 0) == 0) GTEST_SKIP() << report.substr(6);
+    EXPECT_EQ(
+        "road: the page would replace its source\n"
+        "command: 1 buildhtml: error writing file: view/main.c: the page would replace its "
+        "source\n"
+        "source: int main;\n",
+        report);
+}
+
+// Past the file size limit (ulimit -f) a page is refused with the system's reason
+// like any other failure to write it: the older page stands, no temporary file
+// is left, and the run goes on to the next source.
+TEST(SafePage, FileSizeLimit) {
+    TempDir dir;
+    ASSERT_TRUE(WriteBytes(dir.File("big.c"), LargeSource(1 << 20)));
+    ASSERT_TRUE(WriteBytes(dir.File("big.c.htm"), "older page"));
+    ASSERT_TRUE(WriteBytes(dir.File("small.c"), "int x;\n"));
+    // 200 blocks: 100 or 200 KiB, as the shell counts them.
+    CommandResult r = RunCommand(
+        {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" --no-stylesheet big.c small.c", kCli},
+        dir.path());
+    EXPECT_EQ(0, r.signal);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("buildhtml: error writing file: big.c.htm: File too large\n", r.err);
+    EXPECT_EQ("older page", ReadBytes(dir.File("big.c.htm")));
+    EXPECT_TRUE(FileExists(dir.File("small.c.htm")));
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 
 // On a full disk the page is refused with the system's reason, the older page

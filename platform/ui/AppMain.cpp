@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,10 @@ int main(int argc, char** argv) {
     }
     heldBack.clear();
     AfxCatchStopSignals();
+    // A write past the file size limit (ulimit -f) fails with EFBIG and is
+    // reported like any other failure, instead of ending the program and
+    // leaving its temporary file.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     CWinApp* app = AfxGetApp();
     if (!app) {
