@@ -104,12 +104,13 @@ struct CBuildHtmlDlg::Conversion {
     CBuildHtmlDlg* window;
     std::string source;  // or the folder
     bool folder = false;
+    std::optional<FileId> foundIn;  // see Queued
     ConvertResult result;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
     // What the walk of a folder found: its sources, in the walk's order, and
     // the folders below it that could not be read.
-    std::vector<std::string> sources;
+    std::vector<Queued> sources;
     std::vector<Failure> unreadable;
     std::atomic<size_t> found{0};  // sources so far, for the progress box
     std::unique_ptr<CWinThread> thread;
@@ -130,8 +131,8 @@ struct CBuildHtmlDlg::Conversion {
         const std::atomic<bool>& cancel = window->m_cancel;
         ForEachSource(
             source,
-            [this, &cancel](const std::string& path) {
-                sources.push_back(path);
+            [this, &cancel](const std::string& path, const FileId& folder) {
+                sources.push_back({path, false, folder});
                 found.store(sources.size());
                 return !cancel.load();
             },
@@ -144,6 +145,7 @@ struct CBuildHtmlDlg::Conversion {
     void ConvertSource() {
         ConvertOptions options;
         options.cancel = &window->m_cancel;
+        options.folder = foundIn;
         options.progress = [this](uint64_t done, uint64_t total) {
             this->done.store(done);
             this->total.store(total);
@@ -286,7 +288,7 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
-        m_queue.push_back({path, folder});
+        m_queue.push_back({path, folder, std::nullopt});
         if (!folder) ++m_batchSize;
     }
     if (m_busy) return;
@@ -307,6 +309,7 @@ void CBuildHtmlDlg::StartNext() {
     m_conversion->window = this;
     m_conversion->source = m_queue.front().path;
     m_conversion->folder = m_queue.front().folder;
+    m_conversion->foundIn = m_queue.front().foundIn;
     m_queue.pop_front();
     m_conversion->thread = AfxBeginThread(&Conversion::Run, m_conversion.get());
     if (!m_conversion->thread) {
@@ -355,7 +358,7 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
         SetResult("No C or C++ sources in " + FolderName(walk.source), folder);
     }
     for (auto source = walk.sources.rbegin(); source != walk.sources.rend(); ++source) {
-        m_queue.push_front({*source, false});
+        m_queue.push_front(*source);
     }
     m_batchSize += static_cast<int>(walk.sources.size());
     return true;

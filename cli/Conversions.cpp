@@ -19,6 +19,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -45,6 +46,9 @@ struct Task {
     std::string source;
     std::string base;
     std::string page;  // with an output folder, the page's path below it
+    // The folder a source below a folder argument was found in, as it was then:
+    // a page beside the source is written there only.
+    std::optional<FileId> folder;
 };
 
 // Sources waiting for a job, by folder. Jobs writing pages into one folder
@@ -347,9 +351,9 @@ public:
                 size_t found = 0, unreadable = 0;
                 ForEachSource(
                     argument.path,
-                    [&](const std::string& path) {
+                    [&](const std::string& path, const FileId& folder) {
                         ++found;
-                        return push({path, argument.path, {}});
+                        return push({path, argument.path, {}, folder});
                     },
                     [&](const std::string& path, int error) {
                         ++unreadable;
@@ -360,7 +364,7 @@ public:
                 if (found == 0 && unreadable == 0 && !stop_.load())
                     reporter_.Notice(argument.path, "no C or C++ sources below it");
             } else {
-                push({argument.path, "", {}});
+                push({argument.path, "", {}, std::nullopt});
             }
         }
         // Passed over with the sources beside them they go unsaid, so that a run
@@ -444,13 +448,16 @@ private:
                 return;
             }
         }
+        if (options.pagePath.empty() && !options.toStandardOutput) options.folder = task.folder;
         std::string page = options.pagePath.empty() ? PagePathFor(task.source) : options.pagePath;
         if (line_.update && !options.toStandardOutput && PageIsNewer(task.source, page)) {
             // The page stays; a stylesheet removed since is written again.
             std::string stylesheet;
             int error = 0;
-            if (options.stylesheet && WriteStylesheetBeside(page, &stylesheet, &error) ==
-                                          StylesheetOutcome::NotWritable) {
+            if (options.stylesheet &&
+                WriteStylesheetBeside(page, &stylesheet, &error,
+                                      options.folder ? &*options.folder : nullptr) ==
+                    StylesheetOutcome::NotWritable) {
                 reporter_.Failure(kErrorWritingFile, stylesheet, error);
             }
             Indexed(page);

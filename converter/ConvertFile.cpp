@@ -84,8 +84,7 @@ bool Cancelled(const ConvertOptions& options) {
 
 // The road's reasons follow the streams' own, which CRT_ENOTREG shares the
 // first of, and neither may take the other's numbers.
-static_assert(static_cast<int>(STREAM_STANDARD_STREAM_LINK) <
-                  static_cast<int>(kPageWouldReplaceSource),
+static_assert(static_cast<int>(STREAM_FOLDER_REPLACED) < static_cast<int>(kPageWouldReplaceSource),
               "the road's reasons start after the streams' own");
 
 }  // namespace
@@ -121,7 +120,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.toStandardOutput) {
             converter.BeginPageOnStandardOutput();
         } else {
-            converter.BeginPage(result.pagePath.c_str(), permissions);
+            converter.BeginPage(result.pagePath.c_str(), permissions,
+                                options.folder ? &*options.folder : nullptr);
         }
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
@@ -143,7 +143,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
     }
     if (options.stylesheet && !options.toStandardOutput) {
         result.stylesheet =
-            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError);
+            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError,
+                                  options.folder ? &*options.folder : nullptr);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Stylesheet.h"
@@ -35,6 +36,11 @@ struct ConvertOptions {
     bool toStandardOutput = false;
     // Write the default stylesheet beside the page when none is there.
     bool stylesheet = true;
+    // The folder the page goes into, as it was found, when it is known: the page
+    // and the stylesheet are written only in that folder, not in one put in its
+    // place since (say a link to a folder elsewhere, which a walk of a tree does
+    // not follow). Unset, the folder the path leads to when the page is written.
+    std::optional<FileId> folder;
     // Checked as the page is written; once it is true the road stops.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, on the thread that converts, with the bytes of the

@@ -2,12 +2,18 @@
 
 #include "SourceTree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "PageText.h"
@@ -25,52 +31,110 @@ bool EndsWithCaseFree(const std::string& name, const char* ending) {
     return true;
 }
 
-// One folder's entries: its sources, then its folders to walk.
+// One folder's entries: its sources, then its folders to walk, each with the
+// file it was when it was listed.
 struct FolderEntries {
     std::vector<std::string> sources;
-    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, FileId>> folders;
 };
 
-// Reads the entries of folder into out; the error that cut the reading short,
-// or 0 when it read them all.
-int ReadFolder(const std::string& folder, FolderEntries& out) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? "." : folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        std::error_code kind;
-        if (it->is_symlink(kind)) {
+FileId IdOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool Same(const FileId& a, const FileId& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Reads the entries of folder into out, and which folder it is into id; the
+// error that cut the reading short, or 0 when it read them all. When expected
+// is given, the folder is read only when it is still that one, never through a
+// link put at its path or above it since: replaced then says so, and nothing
+// is read. Every entry is looked at in the folder read, not through its path.
+int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, bool* replaced,
+               FolderEntries& out) {
+    *replaced = false;
+    int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected ? O_NOFOLLOW : 0));
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        // A folder that is a link or a file now was replaced since it was listed.
+        *replaced = expected && (errno == ELOOP || errno == ENOTDIR);
+        return *replaced ? 0 : errno;
+    }
+    *id = IdOf(st);
+    if (expected && !Same(*id, *expected)) {
+        ::close(fd);
+        *replaced = true;
+        return 0;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            error = errno;
+            break;
+        }
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const bool source = IsSourceName(name) && !IsPageName(name);
+        // Only folders, and what may be a source, are looked at more closely.
+        if (e->d_type == DT_REG) {
+            if (source) out.sources.push_back(name);
+            continue;
+        }
+        if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        struct stat entry;
+        if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        if (S_ISLNK(entry.st_mode)) {
             // A link is taken when it leads to a file; a link to a folder is not
             // followed, so a tree never loops.
-            if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind))
+            struct stat target;
+            if (source && ::fstatat(fd, e->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
                 out.sources.push_back(name);
-        } else if (it->is_directory(kind)) {
-            out.folders.push_back(name);
-        } else if (IsSourceName(name) && !IsPageName(name) && it->is_regular_file(kind)) {
+        } else if (S_ISDIR(entry.st_mode)) {
+            out.folders.emplace_back(name, IdOf(entry));
+        } else if (source && S_ISREG(entry.st_mode)) {
             out.sources.push_back(name);
         }
     }
+    ::closedir(d);
     std::sort(out.sources.begin(), out.sources.end());
-    std::sort(out.folders.begin(), out.folders.end());
-    return ec.value();
+    std::sort(out.folders.begin(), out.folders.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return error;
 }
 
-bool Walk(const std::string& folder, const std::function<bool(const std::string&)>& source,
-          const std::function<void(const std::string&, int)>& unreadable,
-          const std::atomic<bool>* stop) {
+bool Walk(const std::string& folder, const FileId* expected, const SourceFound& source,
+          const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
     // Asked at each folder, so a walk through folders without sources stops too.
     if (stop && stop->load()) return false;
     // A folder that could not be read to its end is reported, and what was read
-    // of it is walked all the same.
+    // of it is walked all the same. One replaced since it was listed is passed
+    // over, as a link to a folder is.
     FolderEntries entries;
-    if (int error = ReadFolder(folder, entries)) unreadable(folder, error);
+    FileId id;
+    bool replaced = false;
+    if (int error = ReadFolder(folder, expected, &id, &replaced, entries))
+        unreadable(folder, error);
+    if (replaced) return true;
     std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : entries.sources) {
-        if (!source(prefix + name)) return false;
+        if (!source(prefix + name, id)) return false;
     }
-    for (const std::string& name : entries.folders) {
-        if (!Walk(prefix + name, source, unreadable, stop)) return false;
+    for (const auto& [name, folderId] : entries.folders) {
+        if (!Walk(prefix + name, &folderId, source, unreadable, stop)) return false;
     }
     return true;
 }
@@ -107,9 +171,7 @@ bool IsWrittenByTheProgram(const std::string& path) {
     return name.size() == NAME_MAX || IsWrittenByTheProgram(name.substr(0, mark));
 }
 
-bool ForEachSource(const std::string& folder,
-                   const std::function<bool(const std::string& path)>& source,
-                   const std::function<void(const std::string& path, int error)>& unreadable,
-                   const std::atomic<bool>* stop) {
-    return Walk(folder, source, unreadable, stop);
+bool ForEachSource(const std::string& folder, const SourceFound& source,
+                   const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
+    return Walk(folder, nullptr, source, unreadable, stop);
 }

@@ -187,6 +187,42 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
     }
 }
 
+// A page given the folder its source was found in is written there only: in a
+// folder put at that path since (here through a link to another), neither the
+// page nor the stylesheet is written, and nothing there changes.
+TEST_F(ConvertFileTest, PageOnlyInTheFolderItsSourceWasFoundIn) {
+    ASSERT_EQ(0, mkdir(dir.File("found").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.File("elsewhere").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("found/a.c"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c"), "int a;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c.htm"), "older page"));
+    ASSERT_EQ(0, symlink("elsewhere", dir.File("now").c_str()));
+    struct stat found;
+    ASSERT_EQ(0, stat(dir.File("found").c_str(), &found));
+    ConvertOptions options;
+    options.folder =
+        FileId{static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino)};
+    ConvertResult result = ConvertFile(dir.File("now/a.c"), options);
+    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+    EXPECT_EQ("its folder was replaced since its source was found", ReasonText(result.error));
+    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
+    EXPECT_EQ("older page", ReadBytes(dir.File("elsewhere/a.c.htm")));
+
+    result = ConvertFile(dir.File("found/a.c"), options);
+    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
+    EXPECT_EQ(StylesheetOutcome::Written, result.stylesheet);
+    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm", "mystyles.css"}),
+              Names(dir.File("found")));
+
+    // The stylesheet alone, as for a page that is up to date.
+    std::string path;
+    int error = 0;
+    EXPECT_EQ(StylesheetOutcome::NotWritable,
+              WriteStylesheetBeside(dir.File("now/a.c.htm"), &path, &error, &*options.folder));
+    EXPECT_EQ("its folder was replaced since its source was found", ReasonText(error));
+    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
+}
+
 // A request to stop, before or during the conversion, leaves the older page.
 TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     std::string big;

@@ -11,6 +11,7 @@
 
 static_assert(STREAM_NOT_REGULAR_FILE == CRT_ENOTREG, "one code for what is not a regular file");
 static_assert(STREAM_STANDARD_STREAM_LINK == CRT_ESTDLINK, "one code for a standard stream's link");
+static_assert(STREAM_FOLDER_REPLACED == CRT_EFOLDER, "one code for a folder replaced");
 
 const char* StreamErrorText(int error) {
     switch (error) {
@@ -24,6 +25,8 @@ const char* StreamErrorText(int error) {
             return "fewer bytes than its size";
         case STREAM_STANDARD_STREAM_LINK:
             return "a link to the file of standard input, output or error";
+        case STREAM_FOLDER_REPLACED:
+            return "its folder was replaced since its source was found";
         default:
             return std::strerror(error);
     }
@@ -96,13 +99,19 @@ bool CFileStream::OpenRegular(const char* name, unsigned mode) {
                     [name](const char* modeString) { return crt_fopen_regular(name, modeString); });
 }
 
-bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions) {
+bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions,
+                             const FileId* folder) {
     if (!name || !(mode & OPEN_WRITE) || (mode & (OPEN_READ | OPEN_APPEND))) {
         error_ = EINVAL;
         return false;
     }
-    return OpenFile(mode, [name, permissions](const char* modeString) {
-        return crt_fopen_beside(name, modeString, permissions);
+    CrtFileId expected;
+    if (folder) {
+        expected.device = folder->device;
+        expected.inode = folder->inode;
+    }
+    return OpenFile(mode, [name, permissions, folder, &expected](const char* modeString) {
+        return crt_fopen_beside(name, modeString, permissions, folder ? &expected : nullptr);
     });
 }
 

@@ -396,7 +396,8 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
     return f;
 }
 
-CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions) {
+CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions,
+                           const CrtFileId* expected) {
     CrtOpenMode m;
     if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
         errno = EINVAL;
@@ -410,6 +411,13 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
     }
     int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
+        return nullptr;
+    }
+    struct stat held;
+    if (expected && (::fstat(folder, &held) != 0 || held.st_dev != expected->device ||
+                     held.st_ino != expected->inode)) {
+        ::close(folder);
+        errno = CRT_EFOLDER;
         return nullptr;
     }
     if (name.empty()) {  // a path ending in "/" names the folder itself
