@@ -148,12 +148,16 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
     }
 }
 
+// A source of this size or more is read a piece at a time, looking for a stop
+// between pieces, rather than whole in one read that no stop would cut short.
+constexpr uint64_t kLoadedInPieces = 64u << 20;
+
 // Reads input to its end into source, which is open for writing, in pieces up
 // to the streams' 2 GiB, as a file would be loaded whole, and leaves source at
 // its start. False, with result saying why, when it cannot or is stopped.
 bool ReadToEnd(CFileStream& input, const ConvertOptions& options, CMemoryStream& source,
                ConvertResult& result) {
-    std::vector<char> piece(1 << 16);
+    std::vector<char> piece(1 << 20);
     uint64_t total = 0;
     for (;;) {
         if (Cancelled(options)) {
@@ -183,6 +187,25 @@ bool ReadToEnd(CFileStream& input, const ConvertOptions& options, CMemoryStream&
     return true;
 }
 
+// Reads the regular file at path to its end into source, as ReadToEnd does,
+// with room made at once for the size it is said to have.
+bool ReadFileToEnd(const std::string& path, unsigned size, const ConvertOptions& options,
+                   CMemoryStream& source, ConvertResult& result) {
+    CFileStream input;
+    source.Open(nullptr, OPEN_WRITE, nullptr);  // with no file to load, it cannot fail
+    if (!input.OpenRegular(path.c_str(), OPEN_READ | OPEN_BINARY)) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = input.LastError();
+        return false;
+    }
+    if (size > 0 && !source.Reserve(size)) {
+        result.outcome = ConvertOutcome::SourceNotLoadable;
+        result.error = ENOMEM;
+        return false;
+    }
+    return ReadToEnd(input, options, source, result);
+}
+
 }  // namespace
 
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
@@ -195,7 +218,15 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         return result;
     }
     CMemoryStream source;
-    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
+    struct stat found;
+    if (stat(sourcePath.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
+        static_cast<uint64_t>(found.st_size) >= kLoadedInPieces &&
+        static_cast<uint64_t>(found.st_size) <= INT32_MAX) {
+        if (!ReadFileToEnd(sourcePath, static_cast<unsigned>(found.st_size), options, source,
+                           result)) {
+            return result;
+        }
+    } else if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
         int why = source.LoadError();
         if (why != STREAM_EMPTY_FILE && why != STREAM_SHORT_FILE) {
             result.outcome = ConvertOutcome::SourceNotLoadable;
@@ -207,14 +238,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
         // /proc say they are empty, those under /sys say they hold more than
         // they do, a file may shrink while it is loaded): such a file is read
         // to its end, as cat reads it, without waiting on one that never ends.
-        CFileStream input;
-        source.Open(nullptr, OPEN_WRITE, nullptr);  // with no file to load, it cannot fail
-        if (!input.OpenRegular(sourcePath.c_str(), OPEN_READ | OPEN_BINARY)) {
-            result.outcome = ConvertOutcome::SourceNotLoadable;
-            result.error = input.LastError();
-            return result;
-        }
-        if (!ReadToEnd(input, options, source, result)) return result;
+        if (!ReadFileToEnd(sourcePath, 0, options, source, result)) return result;
     }
     if (!options.toStandardOutput && WouldReplaceSource(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;
