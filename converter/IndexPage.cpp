@@ -82,9 +82,14 @@ std::string IndexHead(bool marked) {
     return head;
 }
 
+// How much of an index's first folder line is read to tell an earlier index:
+// a longer one is taken for another file, and kept.
+constexpr size_t kFolderLineRead = 4096;
+
 // 0 when what stands at path may be replaced by an index: nothing, a link
 // (replaced, its target left alone), or an index this program wrote, now or
-// before its head was marked (its first line a folder's, or none). Otherwise
+// before its head was marked (its first line a folder's followed by a link, or
+// none: a page whose source starts with a comment is not one). Otherwise
 // kNotAnIndexOfOurs, or why the file could not be read to tell. Anything else
 // than a regular file is left to the writing, which refuses it.
 int WhyNotReplaced(const std::string& path) {
@@ -94,15 +99,24 @@ int WhyNotReplaced(const std::string& path) {
     CFileStream file;
     if (!file.OpenRegular(path.c_str(), OPEN_READ)) return file.LastError();
     const std::string marked = IndexHead(true), earlier = IndexHead(false);
-    const std::string folderLine = "<span class=comment>", noLines = "</pre>";
-    std::string start(std::max(marked.size(), earlier.size() + folderLine.size()), '\0');
+    // A folder's line ("./" or a folder that ends in "/"), then the link of its
+    // first source (read in text mode, as it was written).
+    const std::string folderLine = "<span class=comment>", folderEnd = "/</span>";
+    const std::string firstLink = "\n    <a href=\"", noLines = "</pre>";
+    std::string start(std::max(marked.size(), earlier.size() + kFolderLineRead), '\0');
     start.resize(file.Read(&start[0], static_cast<unsigned>(start.size())));
     if (file.IsError()) return file.LastError();
     auto startsWith = [&start](const std::string& text) {
         return start.compare(0, text.size(), text) == 0;
     };
-    bool ours =
-        startsWith(marked) || startsWith(earlier + folderLine) || startsWith(earlier + noLines);
+    auto folderLineFirst = [&] {
+        if (!startsWith(earlier + folderLine)) return false;
+        size_t lineEnd = start.find('\n', earlier.size());
+        return lineEnd != std::string::npos &&
+               start.compare(lineEnd - folderEnd.size(), folderEnd.size(), folderEnd) == 0 &&
+               start.compare(lineEnd, firstLink.size(), firstLink) == 0;
+    };
+    bool ours = startsWith(marked) || folderLineFirst() || startsWith(earlier + noLines);
     return ours ? 0 : kNotAnIndexOfOurs;
 }
 

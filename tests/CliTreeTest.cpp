@@ -766,7 +766,16 @@ TEST_F(CliTree, IndexReplacesOnlyItsOwn) {
     ASSERT_EQ(0, chmod(dir.File("tree/index.htm").c_str(), 0644));
     EXPECT_NE(std::string::npos, ReadBytes(dir.File("tree/index.htm")).find(mark));
 
-    for (const std::string own : {"<html>my own</html>", ""}) {
+    // Nor is the page of a source named index, though it is UTF-8 and its first
+    // line a comment, as an earlier index's first line is a folder's.
+    ASSERT_TRUE(WriteBytes(dir.File("tree/index"), "// caf\xc3\xa9 notes\nint x;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/index.htm"), ""));
+    ASSERT_EQ(0, Cli({"--no-stylesheet", "tree/index"}).status);
+    ASSERT_EQ(0, unlink(dir.File("tree/index").c_str()));
+    const std::string pageOfIndex = ReadBytes(dir.File("tree/index.htm"));
+    ASSERT_NE(std::string::npos, pageOfIndex.find("charset=utf-8"));
+    for (const std::string& own :
+         {std::string("<html>my own</html>"), std::string(), pageOfIndex}) {
         ASSERT_TRUE(WriteBytes(dir.File("tree/index.htm"), own));
         r = Cli({"-r", "--index", "--no-stylesheet", "tree"});
         EXPECT_EQ(1, r.status);
