@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -555,7 +556,15 @@ private:
         fs::path top = (current / indexFolder_).lexically_normal();
         const fs::path place = FolderPlace(indexFolder_);
         std::vector<IndexEntry> entries;
+        // A page written more than once (its source named again, as "s" and "./s"
+        // or through a link) is listed once, by the first of its paths in order,
+        // whichever job wrote it first.
+        std::sort(pages_.begin(), pages_.end());
+        std::set<std::pair<dev_t, ino_t>> listed;
         for (const std::string& page : pages_) {
+            struct stat st;
+            if (stat(page.c_str(), &st) == 0 && !listed.insert({st.st_dev, st.st_ino}).second)
+                continue;
             // A link reads as the paths were given, unless a ".." after a link
             // to a folder makes that another file: then from where the index
             // lies to where the page does.

@@ -681,8 +681,8 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
 }
 
 // The index goes at the top of the output: the output folder, the one folder
-// named, or else the current folder; it links the pages written there, and
-// not standard input's, which has none.
+// named, or else the current folder; it links the pages written there, each
+// once, and not standard input's, which has none.
 TEST_F(CliTree, IndexAtTheTopOfTheOutput) {
     const struct {
         std::vector<std::string> args;
@@ -695,6 +695,10 @@ TEST_F(CliTree, IndexAtTheTopOfTheOutput) {
          {"tree/main.cpp.htm", "tree/lib/deep/x.c.htm"}},
         {{"-r", "-", "tree/lib/deep"}, "index.htm", {"tree/lib/deep/x.c.htm"}},
         {{"-d", "site", "tree/main.cpp"}, "site/index.htm", {"tree/main.cpp.htm"}},
+        // A folder named three ways: each page once.
+        {{"-r", "tree/lib", "./tree/lib", "tree/lib/"},
+         "index.htm",
+         {"tree/lib/util.cpp.htm", "tree/lib/deep/x.c.htm"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
