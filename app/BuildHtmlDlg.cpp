@@ -406,6 +406,11 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
         const bool cancelled = m_cancel.load();
         if (m_batchWritten > 0 && !cancelled) line += ", the last: " + FileName(m_lastPage);
         SetResult(line, m_batchWritten > 0 && !cancelled ? FolderOf(m_lastPage) : std::string());
+        // Open Page opens what the window names, and that line names none.
+        if (cancelled) {
+            m_lastPage.clear();
+            if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(FALSE);
+        }
     }
     m_busy = false;
     // Both buttons were taken while the batch ran, and the focus with them: it

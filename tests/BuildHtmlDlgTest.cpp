@@ -894,7 +894,8 @@ TEST_F(BuildHtmlDlgTest, NamesShowControlCharactersAsQuestionMarks) {
 
 // The bar of a batch counts its files: past three of four, it stands past three
 // quarters however little of the fourth is done. Cancelled, the batch says how
-// many pages it wrote before, and that it did not try them all.
+// many pages it wrote before, and that it did not try them all, and Open Page
+// opens none of them.
 TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
     std::string a = dir.File("a.cpp"), b = dir.File("b.cpp"), missing = dir.File("missing.cpp");
     ASSERT_TRUE(WriteBytes(a, "int a;\n"));
@@ -915,6 +916,8 @@ TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
                       ": No such file or directory",
                   "Build HTML");
     ExpectResult("Cancelled: 2 of 4 pages written", "");
+    // That line names no page for Open Page to open.
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_TRUE(FileExists(a + ".htm"));
     EXPECT_TRUE(FileExists(b + ".htm"));
