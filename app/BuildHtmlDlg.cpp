@@ -250,6 +250,15 @@ void CBuildHtmlDlg::OnSelectFile() {
 
 void CBuildHtmlDlg::OnOpenPage() {
     if (m_lastPage.empty()) return;
+    // A page removed or moved since it was written is not handed to the
+    // desktop, which would only say that it could not show it.
+    struct stat st;
+    if (stat(m_lastPage.c_str(), &st) != 0) {
+        const std::string text =
+            "The desktop could not show the page\n" + Shown(m_lastPage) + ": " + ReasonText(errno);
+        MessageBox(text.c_str(), Shown(m_lastPage).c_str(), MB_ICONWARNING | MB_OK);
+        return;
+    }
     // The desktop may answer after the next page was asked for: each answer
     // names the page it is of.
     const WPARAM asked = m_pagesAsked.size();

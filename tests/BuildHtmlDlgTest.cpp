@@ -416,6 +416,21 @@ TEST_F(BuildHtmlDlgTest, SelectFileWritesThePageAndSaysWhere) {
     EXPECT_EQ(source + ".htm", documents.back());
 }
 
+// A page removed since it was written is not handed to the desktop: the window
+// says why it cannot be shown.
+TEST_F(BuildHtmlDlgTest, OpenPageOfAPageRemovedSaysWhy) {
+    const std::string page = source + ".htm";
+    SelectFile(source);
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [&page] {
+        ASSERT_EQ(0, unlink(page.c_str()));
+        afxtest::Click("Open Page");
+    });
+    ExpectWarning("The desktop could not show the page\n" + page + ": No such file or directory",
+                  page);
+    EndWithEscape();
+}
+
 // Open Page through the desktop's own opener: when it finds no program to show
 // the page, or the program fails, the window says so, of the page it was
 // asked for, even once another was asked for since; when it shows the page,
