@@ -60,7 +60,7 @@ struct ConvertResult {
 };
 
 // The words for an error of a result: the system's reason ("No such file or
-// directory") or the road's own ("not a regular file", "2 GiB or more").
+// directory") or the road's own ("not a regular file", "too large (2 GiB or more)").
 std::string ReasonText(int error);
 
 // Where the page of a source goes: the source path with ".htm" appended.

@@ -135,7 +135,7 @@ TEST_F(BadInput, HugeSparseFile) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(0, ftruncate(fd, (off_t(1) << 31) + 5));
     close(fd);
-    ExpectNotLoadable(path, "2 GiB or more");
+    ExpectNotLoadable(path, "too large (2 GiB or more)");
 }
 
 // Folders, FIFOs, sockets and devices are not files to load, and opening them

@@ -18,7 +18,7 @@ const char* StreamErrorText(int error) {
         case STREAM_NOT_REGULAR_FILE:
             return "not a regular file";
         case STREAM_TOO_LARGE:
-            return "2 GiB or more";
+            return "too large (2 GiB or more)";
         case STREAM_EMPTY_FILE:
             return "empty file";
         case STREAM_SHORT_FILE:

@@ -26,7 +26,7 @@ enum : int {
     STREAM_FOLDER_REPLACED,            // a folder that is not the one it was found to be
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
-// or the streams' own ("not a regular file", "2 GiB or more", "empty file",
+// or the streams' own ("not a regular file", "too large (2 GiB or more)", "empty file",
 // "fewer bytes than its size").
 const char* StreamErrorText(int error);
 
