@@ -93,6 +93,8 @@ std::string ReasonText(int error) {
     if (error == kPageWouldReplaceSource) return "the page would replace its source";
     if (error == kNotAnIndexOfOurs) return "not an index buildhtml wrote, so it is kept";
     if (error == kPageIntoItsSource) return "the page would go into its source";
+    if (error == kFolderChangedInWalk)
+        return "it changed while the tree was read, so it is passed over";
     return StreamErrorText(error);
 }
 

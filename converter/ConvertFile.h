@@ -19,6 +19,7 @@ enum : int {
     kPageWouldReplaceSource = 0x4E10,  // a page path that is its source's own entry
     kNotAnIndexOfOurs,                 // an index.htm this program did not write
     kPageIntoItsSource,                // standard output that is the source's own file
+    kFolderChangedInWalk,              // a folder of a tree replaced while the tree was walked
 };
 
 enum class ConvertOutcome {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ConvertFile.h"
 #include "PageText.h"
 
 namespace {
@@ -49,11 +50,10 @@ bool Same(const FileId& a, const FileId& b) {
 // Reads the entries of folder into out, and which folder it is into id; the
 // error that cut the reading short, or 0 when it read them all. When expected
 // is given, the folder is read only when it is still that one, never through a
-// link put at its path or above it since: replaced then says so, and nothing
-// is read. Every entry is looked at in the folder read, not through its path.
-int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, bool* replaced,
-               FolderEntries& out) {
-    *replaced = false;
+// link put at its path or above it since (kFolderChangedInWalk then, and
+// nothing is read). Every entry is looked at in the folder read, not through
+// its path.
+int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, FolderEntries& out) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(),
                     O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected ? O_NOFOLLOW : 0));
     struct stat st;
@@ -63,14 +63,12 @@ int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, bo
     }
     if (fd < 0) {
         // A folder that is a link or a file now was replaced since it was listed.
-        *replaced = expected && (errno == ELOOP || errno == ENOTDIR);
-        return *replaced ? 0 : errno;
+        return expected && (errno == ELOOP || errno == ENOTDIR) ? kFolderChangedInWalk : errno;
     }
     *id = IdOf(st);
     if (expected && !Same(*id, *expected)) {
         ::close(fd);
-        *replaced = true;
-        return 0;
+        return kFolderChangedInWalk;
     }
     DIR* d = ::fdopendir(fd);
     if (!d) {
@@ -121,14 +119,11 @@ bool Walk(const std::string& folder, const FileId* expected, const SourceFound& 
     // Asked at each folder, so a walk through folders without sources stops too.
     if (stop && stop->load()) return false;
     // A folder that could not be read to its end is reported, and what was read
-    // of it is walked all the same. One replaced since it was listed is passed
-    // over, as a link to a folder is.
+    // of it is walked all the same; one replaced since it was listed is
+    // reported, and not read.
     FolderEntries entries;
     FileId id;
-    bool replaced = false;
-    if (int error = ReadFolder(folder, expected, &id, &replaced, entries))
-        unreadable(folder, error);
-    if (replaced) return true;
+    if (int error = ReadFolder(folder, expected, &id, entries)) unreadable(folder, error);
     std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const std::string& name : entries.sources) {
         if (!source(prefix + name, id)) return false;

@@ -32,9 +32,10 @@ using FolderUnreadable = std::function<void(const std::string& path, int error)>
 // source with the path of every C or C++ source in it (folder + "/" + the path
 // below it). Only regular files are taken, through a link too; links to folders
 // are not followed, so no tree loops, and a folder replaced by a link (or by
-// another folder) after its parent was read is passed over, so the walk never
+// another folder) after its parent was read is not read, so the walk never
 // leaves the tree. A folder that cannot be read goes to unreadable with the
-// system's reason, and the walk goes on. When source returns false, or stop is
-// set when the walk comes to a folder, the walk stops; the result is false then.
+// system's reason (kFolderChangedInWalk for one replaced), and the walk goes on. When source
+// returns false, or stop is set when the walk comes to a folder, the walk stops; the result is
+// false then.
 bool ForEachSource(const std::string& folder, const SourceFound& source,
                    const FolderUnreadable& unreadable, const std::atomic<bool>* stop = nullptr);

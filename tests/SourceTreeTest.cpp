@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ConvertFile.h"
 #include "SourceTree.h"
 #include "TestFiles.h"
 
@@ -119,8 +120,8 @@ TEST(SourceTree, WalksEveryFolderOnce) {
 }
 
 // A folder replaced after its parent was read, by a link to a folder elsewhere
-// or by another folder, is passed over: the walk never lists what is outside
-// the tree, and gives each source with the folder it was found in.
+// or by another folder, is reported and passed over: the walk never lists what
+// is outside the tree, and gives each source with the folder it was found in.
 TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
     TempDir dir;
     for (const char* folder : {"tree", "tree/z", "tree/y", "outside", "other"}) {
@@ -149,9 +150,12 @@ TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
             }
             return true;
         },
-        [&](const std::string& path, int) { unreadable.push_back(path); });
+        [&](const std::string& path, int error) {
+            unreadable.push_back(path.substr(dir.path().size() + 1) + ": " + ReasonText(error));
+        });
     EXPECT_EQ(std::vector<std::string>{"tree/a.c"}, found);
-    EXPECT_EQ(std::vector<std::string>{}, unreadable);
+    const std::string passed = ": it changed while the tree was read, so it is passed over";
+    EXPECT_EQ((std::vector<std::string>{"tree/y" + passed, "tree/z" + passed}), unreadable);
 }
 
 }  // namespace
