@@ -102,6 +102,12 @@ int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, Fo
             if (source && ::fstatat(fd, e->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
                 out.sources.push_back(name);
         } else if (S_ISDIR(entry.st_mode)) {
+            // Opened, a folder mounted on first use is the file system mounted
+            // there, as it is when it is walked.
+            int sub = ::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat opened;
+            if (sub >= 0 && ::fstat(sub, &opened) == 0) entry = opened;
+            if (sub >= 0) ::close(sub);
             out.folders.emplace_back(name, IdOf(entry));
         } else if (source && S_ISREG(entry.st_mode)) {
             out.sources.push_back(name);
