@@ -45,7 +45,9 @@ CHtmlConverter::CHtmlConverter(CStream* input)
       tokenizer_(&writer_),
       pageFailed_(false),
       pageError_(0),
-      stopped_(false) {}
+      stopped_(false) {
+    writer_.SetFlushHook(InLine, this);
+}
 
 CHtmlConverter::~CHtmlConverter() {
     writer_.Flush();
@@ -127,6 +129,7 @@ void CHtmlConverter::WriteHead() {
 
 void CHtmlConverter::ConvertAll() {
     tokenizer_.StartPage();  // a comment never carries over from an earlier page
+    converting_ = true;
     size_t untilReport = kBytesPerReport;
     bool firstLine = true;
     while (line_.ReadLine(input_)) {
@@ -159,7 +162,28 @@ void CHtmlConverter::ConvertAll() {
             break;
         }
     }
+    converting_ = false;
     NoteFailures();
+}
+
+void CHtmlConverter::InLine(void* context) {
+    auto* self = static_cast<CHtmlConverter*>(context);
+    if (!self->converting_ || !self->progress_) return;
+    if (self->line_.Line() != self->lineOfReport_) {  // a line not told of yet
+        self->lineOfReport_ = self->line_.Line();
+        self->nextReportInLine_ = kBytesPerReport;
+    }
+    const size_t into = static_cast<size_t>(self->tokenizer_.Position() - self->line_.Line());
+    if (into < self->nextReportInLine_) return;
+    self->nextReportInLine_ = into + kBytesPerReport;
+    // The input is read ahead of the line, which was taken whole.
+    int32_t place = self->input_->Tell();
+    if (place < 0) return;
+    uint64_t lineStart = static_cast<uint64_t>(place) - self->line_.Unread() - self->line_.Taken();
+    if (!self->progress_(lineStart + into)) {
+        self->stopped_ = true;
+        self->writer_.Stop();
+    }
 }
 
 void CHtmlConverter::EndPage() {

@@ -50,8 +50,9 @@ public:
     // Why the page failed, as CFileStream::LastError tells it.
     int PageError() const { return pageError_; }
 
-    // Called by ConvertAll after each MiB of input or so, with the bytes of input
-    // taken so far; when it returns false, ConvertAll stops there.
+    // Called by ConvertAll after each MiB of input or so, within a long line
+    // too, with the bytes of input taken so far; when it returns false,
+    // ConvertAll stops there.
     using ProgressHook = std::function<bool(uint64_t consumed)>;
     void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
     // A flag looked at each time a part of the page is written, so that a stop
@@ -79,6 +80,9 @@ private:
     // Notes a failure of the writer or the line buffer, if there was one.
     void NoteFailures();
     bool InputIsUtf8();
+    // Tells the progress hook how far into a long line the conversion has come,
+    // each MiB or so of it; called as each part of the page is written.
+    static void InLine(void* converter);
 
     CStream* input_;
     CFileStream output_;
@@ -88,5 +92,10 @@ private:
     bool pageFailed_;
     int pageError_;
     ProgressHook progress_;
+    // While ConvertAll runs: the line last told of from within, and where in it
+    // the next report falls due.
+    bool converting_ = false;
+    const char* lineOfReport_ = nullptr;
+    size_t nextReportInLine_ = 0;
     bool stopped_;
 };

@@ -72,6 +72,9 @@ public:
     void StartPage() { inBlockComment_ = false; }
     // True while a block comment is open at the end of the last line.
     bool InBlockComment() const { return inBlockComment_; }
+    // Within ConvertLine, how far into the line the tokenizer has come: the
+    // start of the window it is in.
+    const char* Position() const { return position_; }
 
     // Cuts one line of length bytes into pieces. The line holds no NUL, the byte
     // after it is a NUL, LF or CR, and kSourceSlack bytes after its end can be read.
@@ -113,6 +116,7 @@ private:
 
     Writer* writer_;
     bool inBlockComment_ = false;
+    const char* position_ = nullptr;
     // The pending word: a view into the line, always one whole word of it.
     const char* pending_ = nullptr;
     int32_t pendingLength_ = 0;
@@ -129,7 +133,7 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
     using namespace line_tokenizer;
     using namespace line_window;
     static_assert(kReadFromEnd <= kSourceSlack, "the masks of a window are read within the slack");
-    const char* p = line;
+    const char* p = position_ = line;
     const char* const end = line + length;
     pendingLength_ = 0;
     if (inBlockComment_) {  // the line starts inside a comment
@@ -143,7 +147,7 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::ConvertLine(c
     // before the window. A piece that runs past the window has the next window
     // start where it ends.
     while (p < end && !writer_->Halted()) {
-        const char* const window = p;
+        const char* const window = position_ = p;
         const size_t size = std::min(kWindow, static_cast<size_t>(end - p));
         const WindowMasks masks = Classify(window, end);
         const uint64_t inLine = size == kWindow ? ~uint64_t(0) : (uint64_t(1) << size) - 1;

@@ -61,6 +61,7 @@ bool CPageWriter::Flush() {
         failed_ = true;
     }
     length_ = 0;
+    if (flushHook_) flushHook_(flushContext_);
     if (stop_ && stop_->load(std::memory_order_relaxed)) stopped_ = true;
     return !failed_;
 }

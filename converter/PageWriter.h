@@ -127,6 +127,15 @@ public:
     // takes within a line however long: once it is seen set, Stopped answers true
     // and nothing more goes to the stream. nullptr (the default) for none.
     void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // Stops the writer as the flag would.
+    void Stop() { stopped_ = true; }
+    // Called with context each time the buffer has gone to the stream, before
+    // the stop flag is looked at: a long line's progress is told from there.
+    // nullptr (the default) for none.
+    void SetFlushHook(void (*hook)(void* context), void* context) {
+        flushHook_ = hook;
+        flushContext_ = context;
+    }
     bool Stopped() const { return stopped_; }
     // True once nothing more goes to the stream, failed or stopped: what is handed
     // over is dropped, so the tokenizer leaves off the line, and TextUntil answers
@@ -165,6 +174,8 @@ private:
 
     CStream* sink_;
     const std::atomic<bool>* stop_ = nullptr;
+    void (*flushHook_)(void*) = nullptr;
+    void* flushContext_ = nullptr;
     size_t length_ = 0;
     bool failed_ = false;
     bool stopped_ = false;

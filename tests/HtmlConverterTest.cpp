@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -129,6 +130,45 @@ TEST(ConvertAll, ProgressCountsTheLinesConverted) {
             EXPECT_GE(consumed, 1u << 20);
         }
         EXPECT_LT(reported[0], reported[1]);
+    }
+}
+
+// Within a long line the hook is told how far into it the conversion has come,
+// each MiB or so, counted from the line's start in the input; a hook that asks
+// to stop there stops the conversion at that line's end.
+TEST(ConvertAll, ProgressWithinALongLine) {
+    const std::string first = "int x;\n";
+    std::string line;
+    while (line.size() < 8u << 20) line += "a<b&&c; ";
+    const std::string source = first + line + "\nint y;\n";
+    for (bool stopAsked : {false, true}) {
+        SCOPED_TRACE(stopAsked ? "a stop asked" : "no stop asked");
+        CMemoryStream input;
+        input.Open(nullptr, OPEN_WRITE, nullptr);
+        input.Write(source.data(), static_cast<unsigned>(source.size()));
+        input.Seek(0, 0);
+        TempDir dir;
+        CHtmlConverter converter(&input);
+        std::vector<uint64_t> reported;
+        converter.SetProgressHook([&](uint64_t consumed) {
+            reported.push_back(consumed);
+            return !stopAsked;
+        });
+        converter.BeginPage(dir.File("p.htm").c_str());
+        converter.ConvertAll();
+        EXPECT_EQ(stopAsked, converter.Stopped());
+        std::vector<uint64_t> inLine;
+        for (uint64_t consumed : reported) {
+            if (consumed < first.size() + line.size()) inLine.push_back(consumed);
+        }
+        if (stopAsked) {
+            ASSERT_EQ(1u, reported.size());
+        } else {
+            EXPECT_GE(inLine.size(), 6u);
+            EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        }
+        ASSERT_FALSE(inLine.empty());
+        EXPECT_GE(inLine.front(), first.size() + (1u << 20));
     }
 }
 
