@@ -104,7 +104,7 @@ struct CBuildHtmlDlg::Conversion {
     CBuildHtmlDlg* window;
     std::string source;  // or the folder
     bool folder = false;
-    std::optional<FileId> foundIn;  // see Queued
+    std::string walkedFrom;  // see Queued
     ConvertResult result;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
@@ -131,8 +131,8 @@ struct CBuildHtmlDlg::Conversion {
         const std::atomic<bool>& cancel = window->m_cancel;
         ForEachSource(
             source,
-            [this, &cancel](const std::string& path, const FileId& folder) {
-                sources.push_back({path, false, folder});
+            [this, &cancel](const std::string& path) {
+                sources.push_back({path, false, source});
                 found.store(sources.size());
                 return !cancel.load();
             },
@@ -145,7 +145,7 @@ struct CBuildHtmlDlg::Conversion {
     void ConvertSource() {
         ConvertOptions options;
         options.cancel = &window->m_cancel;
-        options.folder = foundIn;
+        options.walkedFrom = walkedFrom;
         options.progress = [this](uint64_t done, uint64_t total) {
             this->done.store(done);
             this->total.store(total);
@@ -297,7 +297,7 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
-        m_queue.push_back({path, folder, std::nullopt});
+        m_queue.push_back({path, folder, ""});
         if (!folder) ++m_batchSize;
     }
     if (m_busy) return;
@@ -318,7 +318,7 @@ void CBuildHtmlDlg::StartNext() {
     m_conversion->window = this;
     m_conversion->source = m_queue.front().path;
     m_conversion->folder = m_queue.front().folder;
-    m_conversion->foundIn = m_queue.front().foundIn;
+    m_conversion->walkedFrom = m_queue.front().walkedFrom;
     m_queue.pop_front();
     m_conversion->thread = AfxBeginThread(&Conversion::Run, m_conversion.get());
     if (!m_conversion->thread) {

@@ -8,12 +8,10 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "Afx.h"
-#include "FileStream.h"
 #include "ProgressDlg.h"
 #include "Resource.h"
 
@@ -62,9 +60,9 @@ private:
     struct Queued {
         std::string path;
         bool folder;  // walked for its sources when its turn comes
-        // For a source a walk found, the folder it was found in, as it was then:
-        // its page is written there only.
-        std::optional<FileId> foundIn;
+        // For a source a walk found, the folder the walk started from (see
+        // ConvertOptions::walkedFrom).
+        std::string walkedFrom;
     };
 
     // Queues the files (a folder: its sources) and starts converting when idle;

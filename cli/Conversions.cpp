@@ -19,7 +19,6 @@
 #include <list>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -47,9 +46,6 @@ struct Task {
     std::string source;
     std::string base;
     std::string page;  // with an output folder, the page's path below it
-    // The folder a source below a folder argument was found in, as it was then:
-    // a page beside the source is written there only.
-    std::optional<FileId> folder;
 };
 
 // Sources waiting for a job, by folder. Jobs writing pages into one folder
@@ -352,9 +348,9 @@ public:
                 size_t found = 0, unreadable = 0;
                 ForEachSource(
                     argument.path,
-                    [&](const std::string& path, const FileId& folder) {
+                    [&](const std::string& path) {
                         ++found;
-                        return push({path, argument.path, {}, folder});
+                        return push({path, argument.path, {}});
                     },
                     [&](const std::string& path, int error) {
                         ++unreadable;
@@ -365,7 +361,7 @@ public:
                 if (found == 0 && unreadable == 0 && !stop_.load())
                     reporter_.Notice(argument.path, "no C or C++ sources below it");
             } else {
-                push({argument.path, "", {}, std::nullopt});
+                push({argument.path, "", {}});
             }
         }
         // Passed over with the sources beside them they go unsaid, so that a run
@@ -449,15 +445,17 @@ private:
                 return;
             }
         }
-        if (options.pagePath.empty() && !options.toStandardOutput) options.folder = task.folder;
+        // A page beside a source of a tree stays in the tree.
+        if (options.pagePath.empty() && !options.toStandardOutput) options.walkedFrom = task.base;
         std::string page = options.pagePath.empty() ? PagePathFor(task.source) : options.pagePath;
         if (line_.update && !options.toStandardOutput && PageIsNewer(task.source, page)) {
             // The page stays; a stylesheet removed since is written again.
             std::string stylesheet;
             int error = 0;
             if (options.stylesheet &&
-                WriteStylesheetBeside(page, &stylesheet, &error,
-                                      options.folder ? &*options.folder : nullptr) ==
+                WriteStylesheetBeside(
+                    page, &stylesheet, &error,
+                    options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str()) ==
                     StylesheetOutcome::NotWritable) {
                 reporter_.Failure(kErrorWritingFile, stylesheet, error);
             }

@@ -94,7 +94,7 @@ std::string ReasonText(int error) {
     if (error == kNotAnIndexOfOurs) return "not an index buildhtml wrote, so it is kept";
     if (error == kPageIntoItsSource) return "the page would go into its source";
     if (error == kFolderChangedInWalk)
-        return "it changed while the tree was read, so it is passed over";
+        return "replaced by a link or a file while the tree was read, so it is passed over";
     return StreamErrorText(error);
 }
 
@@ -123,7 +123,7 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
             converter.BeginPageOnStandardOutput();
         } else {
             converter.BeginPage(result.pagePath.c_str(), permissions,
-                                options.folder ? &*options.folder : nullptr);
+                                options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str());
         }
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
@@ -144,9 +144,9 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.progress) options.progress(total, total);
     }
     if (options.stylesheet && !options.toStandardOutput) {
-        result.stylesheet =
-            WriteStylesheetBeside(result.pagePath, &result.stylesheetPath, &result.stylesheetError,
-                                  options.folder ? &*options.folder : nullptr);
+        result.stylesheet = WriteStylesheetBeside(
+            result.pagePath, &result.stylesheetPath, &result.stylesheetError,
+            options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str());
     }
 }
 

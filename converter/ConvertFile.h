@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "Stylesheet.h"
@@ -19,7 +18,7 @@ enum : int {
     kPageWouldReplaceSource = 0x4E10,  // a page path that is its source's own entry
     kNotAnIndexOfOurs,                 // an index.htm this program did not write
     kPageIntoItsSource,                // standard output that is the source's own file
-    kFolderChangedInWalk,              // a folder of a tree replaced while the tree was walked
+    kFolderChangedInWalk,              // a folder of a tree made a link while the tree was walked
 };
 
 enum class ConvertOutcome {
@@ -37,11 +36,12 @@ struct ConvertOptions {
     bool toStandardOutput = false;
     // Write the default stylesheet beside the page when none is there.
     bool stylesheet = true;
-    // The folder the page goes into, as it was found, when it is known: the page
-    // and the stylesheet are written only in that folder, not in one put in its
-    // place since (say a link to a folder elsewhere, which a walk of a tree does
-    // not follow). Unset, the folder the path leads to when the page is written.
-    std::optional<FileId> folder;
+    // For a source a walk of a tree found: the folder the walk started from, as
+    // it was given. The page and the stylesheet beside the source are then
+    // written only in a folder reached from it without following a link, not
+    // through a link put on the way since (a walk does not follow one). Empty,
+    // the folder the path leads to when the page is written.
+    std::string walkedFrom;
     // Checked as the page is written; once it is true the road stops.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, on the thread that converts, with the bytes of the

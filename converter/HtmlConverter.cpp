@@ -103,8 +103,8 @@ bool CHtmlConverter::InputIsUtf8() {
     return input_->Seek(start, 0) == 0 && utf8;
 }
 
-void CHtmlConverter::BeginPage(const char* path, unsigned permissions, const FileId* folder) {
-    if (!output_.OpenBeside(path, OPEN_WRITE, permissions, folder)) {
+void CHtmlConverter::BeginPage(const char* path, unsigned permissions, const char* beneath) {
+    if (!output_.OpenBeside(path, OPEN_WRITE, permissions, beneath)) {
         PageWriteFailed();
         return;
     }

@@ -28,9 +28,9 @@ public:
     // declares UTF-8 when what is left of the input is UTF-8 with at least one
     // non-ASCII character, otherwise ISO-8859-1. When the page cannot be begun
     // nothing is written, and every later write fails.
-    // When folder is given, the page is begun only in that folder (see
-    // CFileStream::OpenBeside).
-    void BeginPage(const char* path, unsigned permissions = 0666, const FileId* folder = nullptr);
+    // When beneath is given, the page is begun only in a folder reached from it
+    // without following a link (see CFileStream::OpenBeside).
+    void BeginPage(const char* path, unsigned permissions = 0666, const char* beneath = nullptr);
     // Starts the page on standard output, where it is written as it goes.
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until

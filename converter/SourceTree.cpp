@@ -11,9 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "ConvertFile.h"
@@ -32,48 +30,21 @@ bool EndsWithCaseFree(const std::string& name, const char* ending) {
     return true;
 }
 
-// One folder's entries: its sources, then its folders to walk, each with the
-// file it was when it was listed.
+// One folder's entries: its sources, then its folders to walk.
 struct FolderEntries {
     std::vector<std::string> sources;
-    std::vector<std::pair<std::string, FileId>> folders;
+    std::vector<std::string> folders;
 };
 
-FileId IdOf(const struct stat& st) {
-    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
-
-bool Same(const FileId& a, const FileId& b) {
-    return a.device == b.device && a.inode == b.inode;
-}
-
-// Reads the entries of folder into out, and which folder it is into id; the
-// error that cut the reading short, or 0 when it read them all. When expected
-// is given, the folder is read only when it is still that one, never through a
-// link put at its path or above it since (kFolderChangedInWalk then, and
-// nothing is read). Every entry is looked at in the folder read, not through
-// its path.
-int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, FolderEntries& out) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected ? O_NOFOLLOW : 0));
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0) {
-        // A folder that is a link or a file now was replaced since it was listed.
-        return expected && (errno == ELOOP || errno == ENOTDIR) ? kFolderChangedInWalk : errno;
-    }
-    *id = IdOf(st);
-    if (expected && !Same(*id, *expected)) {
-        ::close(fd);
-        return kFolderChangedInWalk;
-    }
-    DIR* d = ::fdopendir(fd);
+// Reads the entries of the folder open as fd into out, looking at each in that
+// folder, not through its path; the error that cut the reading short, or 0 when
+// it read them all. fd stays open.
+int ReadFolder(int fd, FolderEntries& out) {
+    int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // the listing closes it
+    DIR* d = own < 0 ? nullptr : ::fdopendir(own);
     if (!d) {
         int error = errno;
-        ::close(fd);
+        if (own >= 0) ::close(own);
         return error;
     }
     int error = 0;
@@ -87,12 +58,15 @@ int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, Fo
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         const bool source = IsSourceName(name) && !IsPageName(name);
-        // Only folders, and what may be a source, are looked at more closely.
+        if (e->d_type == DT_DIR) {
+            out.folders.push_back(name);
+            continue;
+        }
         if (e->d_type == DT_REG) {
             if (source) out.sources.push_back(name);
             continue;
         }
-        if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
         struct stat entry;
         if (::fstatat(fd, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         if (S_ISLNK(entry.st_mode)) {
@@ -102,42 +76,49 @@ int ReadFolder(const std::string& folder, const FileId* expected, FileId* id, Fo
             if (source && ::fstatat(fd, e->d_name, &target, 0) == 0 && S_ISREG(target.st_mode))
                 out.sources.push_back(name);
         } else if (S_ISDIR(entry.st_mode)) {
-            // Opened, a folder mounted on first use is the file system mounted
-            // there, as it is when it is walked.
-            int sub = ::openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            struct stat opened;
-            if (sub >= 0 && ::fstat(sub, &opened) == 0) entry = opened;
-            if (sub >= 0) ::close(sub);
-            out.folders.emplace_back(name, IdOf(entry));
+            out.folders.push_back(name);
         } else if (source && S_ISREG(entry.st_mode)) {
             out.sources.push_back(name);
         }
     }
     ::closedir(d);
     std::sort(out.sources.begin(), out.sources.end());
-    std::sort(out.folders.begin(), out.folders.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(out.folders.begin(), out.folders.end());
     return error;
 }
 
-bool Walk(const std::string& folder, const FileId* expected, const SourceFound& source,
-          const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
+// Walks the folder at path, which is name in the folder open as at (the top
+// folder, named by its whole path, as given); a folder below the top is
+// opened in its parent, held open meanwhile, and never through a link, so the
+// walk stays in the tree however its folders are moved or replaced meanwhile.
+bool Walk(int at, const std::string& name, const std::string& path, bool top,
+          const SourceFound& source, const FolderUnreadable& unreadable,
+          const std::atomic<bool>* stop) {
     // Asked at each folder, so a walk through folders without sources stops too.
     if (stop && stop->load()) return false;
+    int fd = ::openat(at, name.empty() ? "." : name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        // A folder that is a link or a file now was replaced since it was listed.
+        unreadable(path,
+                   !top && (errno == ELOOP || errno == ENOTDIR) ? kFolderChangedInWalk : errno);
+        return true;
+    }
     // A folder that could not be read to its end is reported, and what was read
-    // of it is walked all the same; one replaced since it was listed is
-    // reported, and not read.
+    // of it is walked all the same.
     FolderEntries entries;
-    FileId id;
-    if (int error = ReadFolder(folder, expected, &id, entries)) unreadable(folder, error);
-    std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (const std::string& name : entries.sources) {
-        if (!source(prefix + name, id)) return false;
+    if (int error = ReadFolder(fd, entries)) unreadable(path, error);
+    std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+    bool going = true;
+    for (const std::string& sourceName : entries.sources) {
+        if (!(going = source(prefix + sourceName))) break;
     }
-    for (const auto& [name, folderId] : entries.folders) {
-        if (!Walk(prefix + name, &folderId, source, unreadable, stop)) return false;
+    for (size_t i = 0; going && i < entries.folders.size(); ++i) {
+        const std::string& folder = entries.folders[i];
+        going = Walk(fd, folder, prefix + folder, false, source, unreadable, stop);
     }
-    return true;
+    ::close(fd);
+    return going;
 }
 
 }  // namespace
@@ -174,5 +155,5 @@ bool IsWrittenByTheProgram(const std::string& path) {
 
 bool ForEachSource(const std::string& folder, const SourceFound& source,
                    const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
-    return Walk(folder, nullptr, source, unreadable, stop);
+    return Walk(AT_FDCWD, folder, folder, true, source, unreadable, stop);
 }

@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "FileStream.h"
-
 // The extensions of C and C++ sources, in lower case, with their dot:
 // .c .cc .cp .cpp .cxx .c++ .h .hh .hp .hpp .hxx .h++ .inl .ipp .tcc .tpp
 constexpr int kSourceEndingCount = 16;
@@ -22,19 +20,19 @@ bool IsPageName(const std::string& name);
 // stylesheet, or a temporary file of either that a crash left behind.
 bool IsWrittenByTheProgram(const std::string& path);
 
-// A source found: its path, and the folder it was found in, as that folder was
-// when it was read (for ConvertOptions::folder). False stops the walk.
-using SourceFound = std::function<bool(const std::string& path, const FileId& folder)>;
+// A source found, by its path. False stops the walk.
+using SourceFound = std::function<bool(const std::string& path)>;
 // A folder that could not be read, and the system's reason.
 using FolderUnreadable = std::function<void(const std::string& path, int error)>;
 
 // Walks the tree below folder, in name order, folder by folder, and calls
 // source with the path of every C or C++ source in it (folder + "/" + the path
 // below it). Only regular files are taken, through a link too; links to folders
-// are not followed, so no tree loops, and a folder replaced by a link (or by
-// another folder) after its parent was read is not read, so the walk never
-// leaves the tree. A folder that cannot be read goes to unreadable with the
-// system's reason (kFolderChangedInWalk for one replaced), and the walk goes on. When source
+// are not followed, so no tree loops, nor is a folder replaced by a link after
+// its parent was read, so the walk never leaves the tree (see
+// ConvertOptions::walkedFrom for the pages). A folder that cannot be read goes
+// to unreadable with the system's reason (kFolderChangedInWalk for one
+// replaced by a link or a file), and the walk goes on. When source
 // returns false, or stop is set when the walk comes to a folder, the walk stops; the result is
 // false then.
 bool ForEachSource(const std::string& folder, const SourceFound& source,

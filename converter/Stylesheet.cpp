@@ -39,7 +39,7 @@ const std::string& DefaultStylesheet() {
 }
 
 StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
-                                        int* error, const FileId* folder) {
+                                        int* error, const char* beneath) {
     size_t slash = pagePath.rfind('/');
     std::string path =
         (slash == std::string::npos ? std::string() : pagePath.substr(0, slash + 1)) +
@@ -53,7 +53,7 @@ StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string
     if (!ec && type != std::filesystem::file_type::not_found) return StylesheetOutcome::Present;
     const std::string& text = DefaultStylesheet();
     CFileStream file;
-    if (file.OpenBeside(path.c_str(), OPEN_WRITE | OPEN_BINARY, 0666, folder) &&
+    if (file.OpenBeside(path.c_str(), OPEN_WRITE | OPEN_BINARY, 0666, beneath) &&
         file.Write(text.data(), static_cast<unsigned>(text.size())) == text.size() &&
         file.CloseIntoPlace(false)) {
         return StylesheetOutcome::Written;

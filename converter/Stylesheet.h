@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "FileStream.h"
-
 // The default stylesheet: the installed copy (share/buildhtml/mystyles.css
 // beside the program's own folder), so that an edit to it applies, or the
 // built-in one when that copy is missing or empty. Read once.
@@ -22,7 +20,8 @@ enum class StylesheetOutcome {
 // Writes the default stylesheet in the folder of pagePath unless a file of its
 // name is there; never replaces one, not even one that appears meanwhile. Its
 // path goes to stylesheetPath and, when it is NotWritable, the reason (as
-// CFileStream::LastError tells it) to error. When folder is given, the
-// stylesheet is written only in that folder (see CFileStream::OpenBeside).
+// CFileStream::LastError tells it) to error. When beneath is given, the
+// stylesheet is written only in a folder reached from it without following a
+// link (see CFileStream::OpenBeside).
 StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
-                                        int* error, const FileId* folder = nullptr);
+                                        int* error, const char* beneath = nullptr);

@@ -149,7 +149,7 @@ protected:
         for (int round = 0; round < 2; ++round) {  // the second with the links known
             auto start = std::chrono::steady_clock::now();
             ForEachSource(
-                tree, [](const std::string&, const FileId&) { return true; },
+                tree, [](const std::string&) { return true; },
                 [](const std::string&, int) {});
             seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -187,40 +187,61 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
     }
 }
 
-// A page given the folder its source was found in is written there only: in a
-// folder put at that path since (here through a link to another), neither the
-// page nor the stylesheet is written, and nothing there changes.
-TEST_F(ConvertFileTest, PageOnlyInTheFolderItsSourceWasFoundIn) {
-    ASSERT_EQ(0, mkdir(dir.File("found").c_str(), 0755));
-    ASSERT_EQ(0, mkdir(dir.File("elsewhere").c_str(), 0755));
-    ASSERT_TRUE(WriteBytes(dir.File("found/a.c"), "int a;\n"));
-    ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c"), "int a;\n"));
+// A page of a source a walk found is written only in a folder reached from
+// where the walk started without following a link: not through a link put on
+// the way since, nor outside that folder. Nothing changes where the link leads.
+TEST_F(ConvertFileTest, PageOfAWalkStaysInItsTree) {
+    for (const char* folder : {"tree", "tree/found", "tree/found/deep", "elsewhere"}) {
+        ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
+    }
+    for (const char* file : {"tree/found/a.c", "tree/found/deep/d.c", "elsewhere/a.c"}) {
+        ASSERT_TRUE(WriteBytes(dir.File(file), "int a;\n"));
+    }
     ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c.htm"), "older page"));
-    ASSERT_EQ(0, symlink("elsewhere", dir.File("now").c_str()));
-    struct stat found;
-    ASSERT_EQ(0, stat(dir.File("found").c_str(), &found));
-    ConvertOptions options;
-    options.folder =
-        FileId{static_cast<uint64_t>(found.st_dev), static_cast<uint64_t>(found.st_ino)};
-    ConvertResult result = ConvertFile(dir.File("now/a.c"), options);
-    EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
-    EXPECT_EQ("its folder was replaced since its source was found", ReasonText(result.error));
-    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
-    EXPECT_EQ("older page", ReadBytes(dir.File("elsewhere/a.c.htm")));
+    ASSERT_EQ(0, symlink("../elsewhere", dir.File("tree/now").c_str()));
+    const std::string replaced = "its folder was replaced by a link since its source was found";
+    const struct {
+        std::string walkedFrom, source;
+        bool written;
+    } cases[] = {
+        {dir.File("tree"), dir.File("tree/now/a.c"), false},
+        {dir.File("tree/"), dir.File("tree//now/a.c"), false},
+        {dir.File("tree"), dir.File("elsewhere/a.c"), false},  // not below it
+        {dir.File("tree"), dir.File("tree/../elsewhere/a.c"), false},
+        {dir.File("tree"), dir.File("tree/found/a.c"), true},
+        {dir.File("tree/"), dir.File("tree/found/deep/d.c"), true},
+        {dir.File("tree/now"), dir.File("tree/now/a.c"), true},  // the top as given
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.walkedFrom + " " + c.source);
+        if (c.written) unlink(PagePathFor(c.source).c_str());
+        ConvertOptions options;
+        options.walkedFrom = c.walkedFrom;
+        options.stylesheet = false;
+        ConvertResult result = ConvertFile(c.source, options);
+        EXPECT_EQ(c.written ? ConvertOutcome::PageWritten : ConvertOutcome::PageNotWritable,
+                  result.outcome);
+        if (!c.written) {
+            EXPECT_EQ(replaced, ReasonText(result.error));
+            EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
+            EXPECT_EQ("older page", ReadBytes(dir.File("elsewhere/a.c.htm")));
+        }
+        EXPECT_EQ(c.written, FileExists(PagePathFor(c.source)) &&
+                                 ReadBytes(PagePathFor(c.source)) != "older page");
+    }
 
-    result = ConvertFile(dir.File("found/a.c"), options);
-    EXPECT_EQ(ConvertOutcome::PageWritten, result.outcome);
-    EXPECT_EQ(StylesheetOutcome::Written, result.stylesheet);
-    EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm", "mystyles.css"}),
-              Names(dir.File("found")));
-
-    // The stylesheet alone, as for a page that is up to date.
+    // The stylesheet too, as for a page that is up to date.
+    ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c.htm"), "older page"));
     std::string path;
     int error = 0;
     EXPECT_EQ(StylesheetOutcome::NotWritable,
-              WriteStylesheetBeside(dir.File("now/a.c.htm"), &path, &error, &*options.folder));
-    EXPECT_EQ("its folder was replaced since its source was found", ReasonText(error));
+              WriteStylesheetBeside(dir.File("tree/now/a.c.htm"), &path, &error,
+                                    dir.File("tree").c_str()));
+    EXPECT_EQ(replaced, ReasonText(error));
     EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
+    EXPECT_EQ(StylesheetOutcome::Written,
+              WriteStylesheetBeside(dir.File("tree/found/a.c.htm"), &path, &error,
+                                    dir.File("tree").c_str()));
 }
 
 // A request to stop, before or during the conversion, leaves the older page.

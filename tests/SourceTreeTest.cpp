@@ -79,7 +79,7 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     std::vector<std::string> unreadable;
     EXPECT_TRUE(ForEachSource(
         dir.File("src"),
-        [&](const std::string& path, const FileId&) {
+        [&](const std::string& path) {
             found.push_back(path.substr(dir.path().size() + 1));
             return true;
         },
@@ -92,7 +92,7 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     found.clear();
     EXPECT_FALSE(ForEachSource(
         dir.File("src"),
-        [&](const std::string& path, const FileId&) {
+        [&](const std::string& path) {
             found.push_back(path);
             return found.size() < 2;
         },
@@ -104,7 +104,7 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     found.clear();
     EXPECT_FALSE(ForEachSource(
         dir.File("src"),
-        [&](const std::string& path, const FileId&) {
+        [&](const std::string& path) {
             found.push_back(path);
             stop.store(true);
             return true;
@@ -114,35 +114,31 @@ TEST(SourceTree, WalksEveryFolderOnce) {
 
     int error = 0;
     ForEachSource(
-        dir.File("missing"), [](const std::string&, const FileId&) { return true; },
+        dir.File("missing"), [](const std::string&) { return true; },
         [&](const std::string&, int e) { error = e; });
     EXPECT_EQ(ENOENT, error);
 }
 
-// A folder replaced after its parent was read, by a link to a folder elsewhere
-// or by another folder, is reported and passed over: the walk never lists what
-// is outside the tree, and gives each source with the folder it was found in.
+// A folder replaced by a link to a folder elsewhere after its parent was read
+// is reported and passed over: the walk never lists what is outside the tree.
+// A folder put in the tree meanwhile is walked, as it is in the tree.
 TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
     TempDir dir;
-    for (const char* folder : {"tree", "tree/z", "tree/y", "outside", "other"}) {
+    for (const char* folder : {"tree", "tree/y", "tree/z", "outside", "other"}) {
         ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
     }
     for (const char* file :
-         {"tree/a.c", "tree/z/z.c", "tree/y/y.c", "outside/victim.c", "other/o.c"}) {
+         {"tree/a.c", "tree/y/y.c", "tree/z/z.c", "outside/victim.c", "other/o.c"}) {
         ASSERT_TRUE(WriteBytes(dir.File(file), "int x;\n"));
     }
-    struct stat treeStat;
-    ASSERT_EQ(0, stat(dir.File("tree").c_str(), &treeStat));
     std::vector<std::string> found;
     std::vector<std::string> unreadable;
     ForEachSource(
         dir.File("tree"),
-        [&](const std::string& path, const FileId& folder) {
+        [&](const std::string& path) {
             found.push_back(path.substr(dir.path().size() + 1));
             if (found.back() == "tree/a.c") {
                 // The sources of a folder come before its folders are walked.
-                EXPECT_EQ(static_cast<uint64_t>(treeStat.st_ino), folder.inode);
-                EXPECT_EQ(static_cast<uint64_t>(treeStat.st_dev), folder.device);
                 EXPECT_EQ(0, rename(dir.File("tree/z").c_str(), dir.File("z.old").c_str()));
                 EXPECT_EQ(0, symlink(dir.File("outside").c_str(), dir.File("tree/z").c_str()));
                 EXPECT_EQ(0, rename(dir.File("tree/y").c_str(), dir.File("y.old").c_str()));
@@ -153,9 +149,10 @@ TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
         [&](const std::string& path, int error) {
             unreadable.push_back(path.substr(dir.path().size() + 1) + ": " + ReasonText(error));
         });
-    EXPECT_EQ(std::vector<std::string>{"tree/a.c"}, found);
-    const std::string passed = ": it changed while the tree was read, so it is passed over";
-    EXPECT_EQ((std::vector<std::string>{"tree/y" + passed, "tree/z" + passed}), unreadable);
+    EXPECT_EQ((std::vector<std::string>{"tree/a.c", "tree/y/o.c"}), found);
+    EXPECT_EQ((std::vector<std::string>{"tree/z: replaced by a link or a file while the tree "
+                                        "was read, so it is passed over"}),
+              unreadable);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ const char* StreamErrorText(int error) {
         case STREAM_STANDARD_STREAM_LINK:
             return "a link to the file of standard input, output or error";
         case STREAM_FOLDER_REPLACED:
-            return "its folder was replaced since its source was found";
+            return "its folder was replaced by a link since its source was found";
         default:
             return std::strerror(error);
     }
@@ -100,18 +100,13 @@ bool CFileStream::OpenRegular(const char* name, unsigned mode) {
 }
 
 bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                             const FileId* folder) {
+                             const char* beneath) {
     if (!name || !(mode & OPEN_WRITE) || (mode & (OPEN_READ | OPEN_APPEND))) {
         error_ = EINVAL;
         return false;
     }
-    CrtFileId expected;
-    if (folder) {
-        expected.device = folder->device;
-        expected.inode = folder->inode;
-    }
-    return OpenFile(mode, [name, permissions, folder, &expected](const char* modeString) {
-        return crt_fopen_beside(name, modeString, permissions, folder ? &expected : nullptr);
+    return OpenFile(mode, [name, permissions, beneath](const char* modeString) {
+        return crt_fopen_beside(name, modeString, permissions, beneath);
     });
 }
 

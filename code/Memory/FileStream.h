@@ -2,18 +2,9 @@
 // A stream over one of the run time's buffered files.
 #pragma once
 
-#include <cstdint>
-
 #include "Stream.h"
 
 struct CRT_FILE;
-
-// Which file a folder (or any file) is, on which device: what stays the same
-// however its path is reached, and tells a folder from one put at its path.
-struct FileId {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-};
 
 // Why a stream operation failed, as LastError tells it: a system errno value,
 // or one of these of the streams' own.
@@ -23,7 +14,7 @@ enum : int {
     STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
     STREAM_SHORT_FILE,                 // a file that ended before its size was read
     STREAM_STANDARD_STREAM_LINK,       // a link to a standard stream's file, not replaced
-    STREAM_FOLDER_REPLACED,            // a folder that is not the one it was found to be
+    STREAM_FOLDER_REPLACED,            // a folder reached through a link put on the way
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
 // or the streams' own ("not a regular file", "too large (2 GiB or more)", "empty file",
@@ -79,10 +70,11 @@ public:
     // under a temporary name beside name, created exclusively with permissions
     // less the umask; CloseIntoPlace then gives it the name, while Close (or the
     // destructor) removes it and leaves name as it was. Refuses, without opening
-    // it, a folder or a FIFO, device or socket at name; and, when folder is
-    // given, a name whose folder is not that one (STREAM_FOLDER_REPLACED).
+    // it, a folder or a FIFO, device or socket at name; and, when beneath is
+    // given, a name whose folder is not beneath or below it, reached from it
+    // without following a link (STREAM_FOLDER_REPLACED).
     bool OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                    const FileId* folder = nullptr);
+                    const char* beneath = nullptr);
     // Closes a stream of OpenBeside and renames its file to the name given there:
     // over what stands at that name when replace (a link is replaced, never
     // written through), or only where nothing does. False, the temporary file

@@ -297,6 +297,45 @@ bool IsAStandardStream(const struct stat& file) {
     return false;
 }
 
+// The folder at path, which begins with top (as "top/a/b" does), opened from
+// top one folder at a time without following a link: -1 with CRT_EFOLDER when
+// path is not below top or a link stands on the way, or with the system's
+// errno.
+int OpenFolderBeneath(const std::string& path, std::string top) {
+    while (top.size() > 1 && top.back() == '/') top.pop_back();
+    std::string rest;
+    if (top.empty() || top == ".") {
+        top = ".";
+        rest = path == "." ? std::string() : path;
+    } else if (path.compare(0, top.size(), top) == 0 &&
+               (path.size() == top.size() || path[top.size()] == '/' || top == "/")) {
+        rest = path.substr(top.size());
+    } else {
+        errno = CRT_EFOLDER;
+        return -1;
+    }
+    if (!rest.empty() && rest[0] == '/' && top == ".") {  // not below the current folder
+        errno = CRT_EFOLDER;
+        return -1;
+    }
+    int fd = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (size_t start = 0; fd >= 0 && start < rest.size();) {
+        size_t slash = rest.find('/', start);
+        if (slash == std::string::npos) slash = rest.size();
+        const std::string name = rest.substr(start, slash - start);
+        start = slash + 1;
+        if (name.empty() || name == ".") continue;
+        int next = name == ".."
+                       ? -1
+                       : ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = name == ".." || errno == ENOTDIR || errno == ELOOP ? CRT_EFOLDER : errno;
+        ::close(fd);
+        fd = next;
+        if (fd < 0) errno = error;
+    }
+    return fd;
+}
+
 // crt_fopen_beside for the file name in the folder held open as folder, which
 // the file then owns.
 CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m,
@@ -397,7 +436,7 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
 }
 
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions,
-                           const CrtFileId* expected) {
+                           const char* beneath) {
     CrtOpenMode m;
     if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
         errno = EINVAL;
@@ -409,15 +448,9 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
         folderPath = slash == 0 ? "/" : name.substr(0, slash);
         name.erase(0, slash + 1);
     }
-    int folder = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int folder = beneath ? OpenFolderBeneath(folderPath, beneath)
+                         : ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
-        return nullptr;
-    }
-    struct stat held;
-    if (expected && (::fstat(folder, &held) != 0 || held.st_dev != expected->device ||
-                     held.st_ino != expected->inode)) {
-        ::close(folder);
-        errno = CRT_EFOLDER;
         return nullptr;
     }
     if (name.empty()) {  // a path ending in "/" names the folder itself

@@ -21,8 +21,9 @@ constexpr int CRT_ENOTREG = 0x4E01;
 // And of another: a link that leads to the file this process has open as its
 // standard input, output or error (/dev/stderr when errors go to a file).
 constexpr int CRT_ESTDLINK = 0x4E05;
-// And of another: the folder of a path is not the one the caller expects (it was
-// replaced, say by a link, since the caller found it).
+// And of another: the folder of a path is not reached from the folder the caller
+// names without following a link (one was put on the way since the caller
+// found it).
 constexpr int CRT_EFOLDER = 0x4E06;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
@@ -105,15 +106,12 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // given leave the owner no write either. The folder is held open until the
 // file is closed, and both names are taken within it: a path of any length
 // that fits names a file, and a folder moved meanwhile takes the file along.
-// When folder is given, path's folder must be that file (CRT_EFOLDER otherwise):
-// what is checked is the folder held open, so the file can be in no other.
-// Null with errno on failure.
-struct CrtFileId {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-};
+// When beneath is given, path's folder must be beneath or a folder below it
+// (path beginning with beneath), and is opened from beneath one folder at a
+// time, never through a link (CRT_EFOLDER otherwise): the file can be in no
+// folder outside. Null with errno on failure.
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions,
-                           const CrtFileId* folder = nullptr);
+                           const char* beneath = nullptr);
 // Writes out and closes a file of crt_fopen_beside, then gives it its name:
 // over whatever stands there (a link is replaced, never followed) when replace,
 // otherwise only when nothing does (EEXIST). 0 on success; CRT_EOF with errno
