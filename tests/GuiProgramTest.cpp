@@ -180,7 +180,8 @@ TEST(GuiProgram, StopSignalIgnoredAtStartStaysIgnored) {
 
 // A write past the file size limit fails as the command's does, reported in the
 // window, rather than ending the program: once it has started, the signal
-// that limit sends is ignored.
+// that limit sends is caught, and not ignored, so that the programs it starts
+// (the browser) do not inherit it ignored.
 TEST(GuiProgram, FileSizeLimitDoesNotEndIt) {
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("a.cpp"), "int a;\n"));
@@ -195,10 +196,15 @@ TEST(GuiProgram, FileSizeLimitDoesNotEndIt) {
     }
     ASSERT_TRUE(FileExists(dir.File("a.cpp.htm")));
     const std::string status = ReadBytes("/proc/" + std::to_string(program.Pid()) + "/status");
-    const size_t at = status.find("SigIgn:\t");
-    ASSERT_NE(std::string::npos, at);
-    const unsigned long long ignored = std::stoull(status.substr(at + 8, 16), nullptr, 16);
-    EXPECT_TRUE(ignored >> (SIGXFSZ - 1) & 1) << status.substr(at, 24);
+    auto signals = [&status](const std::string& field) {
+        const size_t at = status.find(field + ":\t");
+        return at == std::string::npos
+                   ? 0ull
+                   : std::stoull(status.substr(at + field.size() + 2, 16), nullptr, 16);
+    };
+    const unsigned long long bit = 1ull << (SIGXFSZ - 1);
+    EXPECT_TRUE(signals("SigCgt") & bit) << status;
+    EXPECT_FALSE(signals("SigIgn") & bit) << status;
     program.Signal(SIGTERM);
     EXPECT_EQ(SIGTERM, program.Wait().signal);
 }

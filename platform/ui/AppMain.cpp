@@ -145,6 +145,9 @@ int FinishOutput() {
     return 1;
 }
 
+// Nothing to do: the write that went past the file size limit fails with EFBIG.
+extern "C" void OnFileTooLarge(int) {}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,8 +218,12 @@ int main(int argc, char** argv) {
     AfxCatchStopSignals();
     // A write past the file size limit (ulimit -f) fails with EFBIG and is
     // reported like any other failure, instead of ending the program and
-    // leaving its temporary file.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // leaving its temporary file. Caught rather than ignored, so that the
+    // programs started from here (the browser) have it as it was.
+    struct sigaction fileTooLarge {};
+    fileTooLarge.sa_handler = OnFileTooLarge;
+    sigemptyset(&fileTooLarge.sa_mask);
+    sigaction(SIGXFSZ, &fileTooLarge, nullptr);
 
     CWinApp* app = AfxGetApp();
     if (!app) {
