@@ -149,8 +149,7 @@ protected:
         for (int round = 0; round < 2; ++round) {  // the second with the links known
             auto start = std::chrono::steady_clock::now();
             ForEachSource(
-                tree, [](const std::string&) { return true; },
-                [](const std::string&, int) {});
+                tree, [](const std::string&) { return true; }, [](const std::string&, int) {});
             seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
@@ -790,6 +789,31 @@ TEST_F(BuildHtmlDlgTest, BatchFailuresShowInOneBoxAtItsEnd) {
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "b.c", "b.c.htm", "c.c", "c.c.htm", "d.c", "d.c.htm", "e.c",
                       "e.c.htm", "mystyles.css"}),
               Names(tree));
+}
+
+// The pages of a dropped folder stay in it: a folder of it made a link to one
+// elsewhere after the walk found its sources gets no page there, and the
+// batch says why.
+TEST_F(BuildHtmlDlgTest, PagesOfADroppedFolderStayInIt) {
+    const std::string tree = dir.File("tree"), outside = dir.File("outside");
+    for (const std::string& folder : {tree, tree + "/a", tree + "/z", outside}) {
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    }
+    WriteSlowSource(tree + "/a/slow.cpp");  // converted first
+    ASSERT_TRUE(WriteBytes(tree + "/z/z.cpp", "int z;\n"));
+    ASSERT_TRUE(WriteBytes(outside + "/z.cpp", "int z;\n"));
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    Then(Window::ModelessDialog, [&] {
+        EXPECT_EQ(std::vector<std::string>{"Converting slow.cpp (1 of 2)"}, afxtest::LabelTexts());
+        EXPECT_EQ(0, rename((tree + "/z").c_str(), dir.File("z.old").c_str()));
+        EXPECT_EQ(0, symlink(outside.c_str(), (tree + "/z").c_str()));
+    });
+    ExpectWarning("Wrote 1 of 2 pages; these failed:\nerror writing file: " + tree +
+                      "/z/z.cpp.htm: its folder was replaced by a link since its source was found",
+                  "Build HTML");
+    ExpectResult("Wrote 1 of 2 pages, the last: slow.cpp.htm", "in " + tree + "/a");
+    EndWithEscape();
+    EXPECT_EQ(std::vector<std::string>{"z.cpp"}, Names(outside));
 }
 
 // A file given by a relative path is named from the root, as the file dialog
