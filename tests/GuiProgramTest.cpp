@@ -156,6 +156,15 @@ TEST(GuiProgram, ToolkitOptionsGoToTheToolkit) {
     }
 }
 
+// Waits, up to ten seconds, for the page the program was started to write;
+// false when it is not there by then or the program ended first.
+bool WaitForPage(RunningCommand& program, const std::string& page) {
+    for (int waited = 0; !FileExists(page) && program.Running() && waited < 200; ++waited) {
+        usleep(50 * 1000);
+    }
+    return FileExists(page);
+}
+
 // A stop signal the program was started with ignored, as by nohup, stays
 // ignored; one not ignored still ends it.
 TEST(GuiProgram, StopSignalIgnoredAtStartStaysIgnored) {
@@ -166,11 +175,7 @@ TEST(GuiProgram, StopSignalIgnoredAtStartStaysIgnored) {
     spec.cwd = dir.path();
     spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
     RunningCommand program(spec);
-    for (int waited = 0; !FileExists(dir.File("a.cpp.htm")) && program.Running() && waited < 200;
-         ++waited) {
-        usleep(50 * 1000);
-    }
-    ASSERT_TRUE(FileExists(dir.File("a.cpp.htm")));
+    ASSERT_TRUE(WaitForPage(program, dir.File("a.cpp.htm")));
     program.Signal(SIGHUP);
     usleep(300 * 1000);
     EXPECT_TRUE(program.Running());
@@ -190,11 +195,7 @@ TEST(GuiProgram, FileSizeLimitDoesNotEndIt) {
     spec.cwd = dir.path();
     spec.env = {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=offscreen"};
     RunningCommand program(spec);
-    for (int waited = 0; !FileExists(dir.File("a.cpp.htm")) && program.Running() && waited < 200;
-         ++waited) {
-        usleep(50 * 1000);
-    }
-    ASSERT_TRUE(FileExists(dir.File("a.cpp.htm")));
+    ASSERT_TRUE(WaitForPage(program, dir.File("a.cpp.htm")));
     const std::string status = ReadBytes("/proc/" + std::to_string(program.Pid()) + "/status");
     auto signals = [&status](const std::string& field) {
         const size_t at = status.find(field + ":\t");

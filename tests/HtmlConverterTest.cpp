@@ -17,6 +17,13 @@
 
 namespace {
 
+// Makes source the bytes input holds, from their start.
+void Hold(CMemoryStream& input, const std::string& source) {
+    input.Open(nullptr, OPEN_WRITE, nullptr);
+    input.Write(source.data(), static_cast<unsigned>(source.size()));
+    input.Seek(0, 0);
+}
+
 // Only a block comment carries over from one line to the next, and one the
 // source leaves open ends with the page's text; a literal left open ends with
 // its line, its span closed there.
@@ -111,9 +118,7 @@ TEST(ConvertAll, ProgressCountsTheLinesConverted) {
         std::string source;
         while (source.size() < 3u << 20) source += line;
         CMemoryStream input;
-        input.Open(nullptr, OPEN_WRITE, nullptr);
-        input.Write(source.data(), static_cast<unsigned>(source.size()));
-        input.Seek(0, 0);
+        Hold(input, source);
         TempDir dir;
         CHtmlConverter converter(&input);
         std::vector<uint64_t> reported;
@@ -144,9 +149,7 @@ TEST(ConvertAll, ProgressWithinALongLine) {
     for (bool stopAsked : {false, true}) {
         SCOPED_TRACE(stopAsked ? "a stop asked" : "no stop asked");
         CMemoryStream input;
-        input.Open(nullptr, OPEN_WRITE, nullptr);
-        input.Write(source.data(), static_cast<unsigned>(source.size()));
-        input.Seek(0, 0);
+        Hold(input, source);
         TempDir dir;
         CHtmlConverter converter(&input);
         std::vector<uint64_t> reported;
@@ -179,9 +182,7 @@ TEST(ConvertAll, StopFlagTakesWithinALongLine) {
     std::string source;
     while (source.size() < 8u << 20) source += "a<b&&c; ";  // one line, of a 70 MB page
     CMemoryStream input;
-    input.Open(nullptr, OPEN_WRITE, nullptr);
-    input.Write(source.data(), static_cast<unsigned>(source.size()));
-    input.Seek(0, 0);
+    Hold(input, source);
     TempDir dir;
     const std::string page = dir.File("p.htm");
     ASSERT_TRUE(WriteBytes(page, "the older page"));
