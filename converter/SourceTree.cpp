@@ -87,21 +87,44 @@ int ReadFolder(int fd, FolderEntries& out) {
     return error;
 }
 
-// Walks the folder at path, which is name in the folder open as at (the top
-// folder, named by its whole path, as given); a folder below the top is
-// opened in its parent, held open meanwhile, and never through a link, so the
-// walk stays in the tree however its folders are moved or replaced meanwhile.
-bool Walk(int at, const std::string& name, const std::string& path, bool top,
+// A walk holds a folder open every kHeldLevels levels, and opens a folder from
+// the nearest one held, a name at a time: few descriptors however deep the
+// tree, and few steps to each folder.
+constexpr size_t kHeldLevels = 64;
+
+// The folder reached from the folder open as at through names, a name at a
+// time, never through a link: -1 with errno on failure (ENOTDIR or ELOOP where
+// a link or a file stands on the way).
+int OpenBelow(int at, const std::vector<std::string>& names) {
+    int fd = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
+    for (const std::string& name : names) {
+        if (fd < 0) break;
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        ::close(fd);
+        fd = next;
+        errno = error;
+    }
+    return fd;
+}
+
+// Walks the folder at path, reached from the folder open as held through the
+// names below it, which are never a link: the walk stays in the tree however
+// its folders are moved or replaced meanwhile.
+bool Walk(int held, std::vector<std::string>& below, const std::string& path,
           const SourceFound& source, const FolderUnreadable& unreadable,
           const std::atomic<bool>* stop) {
     // Asked at each folder, so a walk through folders without sources stops too.
     if (stop && stop->load()) return false;
-    int fd = ::openat(at, name.empty() ? "." : name.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (top ? 0 : O_NOFOLLOW));
+    // A source below a path this long could not be opened by its path.
+    if (path.size() >= PATH_MAX) {
+        unreadable(path, ENAMETOOLONG);
+        return true;
+    }
+    int fd = OpenBelow(held, below);
     if (fd < 0) {
         // A folder that is a link or a file now was replaced since it was listed.
-        unreadable(path,
-                   !top && (errno == ELOOP || errno == ENOTDIR) ? kFolderChangedInWalk : errno);
+        unreadable(path, errno == ELOOP || errno == ENOTDIR ? kFolderChangedInWalk : errno);
         return true;
     }
     // A folder that could not be read to its end is reported, and what was read
@@ -113,11 +136,19 @@ bool Walk(int at, const std::string& name, const std::string& path, bool top,
     for (const std::string& sourceName : entries.sources) {
         if (!(going = source(prefix + sourceName))) break;
     }
+    // The folders below are reached from this one when it is held, otherwise
+    // from the one held above it.
+    const bool holds = below.size() >= kHeldLevels;
+    std::vector<std::string> fromHere;
+    std::vector<std::string>& route = holds ? fromHere : below;
+    if (!holds) ::close(fd);
     for (size_t i = 0; going && i < entries.folders.size(); ++i) {
-        const std::string& folder = entries.folders[i];
-        going = Walk(fd, folder, prefix + folder, false, source, unreadable, stop);
+        route.push_back(entries.folders[i]);
+        going =
+            Walk(holds ? fd : held, route, prefix + entries.folders[i], source, unreadable, stop);
+        route.pop_back();
     }
-    ::close(fd);
+    if (holds) ::close(fd);
     return going;
 }
 
@@ -155,5 +186,15 @@ bool IsWrittenByTheProgram(const std::string& path) {
 
 bool ForEachSource(const std::string& folder, const SourceFound& source,
                    const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
-    return Walk(AT_FDCWD, folder, folder, true, source, unreadable, stop);
+    if (stop && stop->load()) return false;
+    // The folder given is taken as it is, through a link too.
+    int top = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+        unreadable(folder, errno);
+        return !(stop && stop->load());
+    }
+    std::vector<std::string> below;
+    bool going = Walk(top, below, folder, source, unreadable, stop);
+    ::close(top);
+    return going;
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,53 @@ TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
     EXPECT_EQ((std::vector<std::string>{"tree/a.c", "tree/y/o.c"}), found);
     EXPECT_EQ((std::vector<std::string>{"tree/z: replaced by a link or a file while the tree "
                                         "was read, so it is passed over"}),
+              unreadable);
+}
+
+// A tree deeper than the descriptors a process may hold is walked whole, down
+// to where a path would grow too long to open a source by: that folder is
+// reported once, as the system would.
+TEST(SourceTree, DeepTree) {
+    TempDir dir;
+    const size_t depth = PATH_MAX / 2 + 100;  // folders "a", one in another
+    std::vector<std::string> sources;
+    std::string path = dir.path();
+    int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (size_t level = 1; level <= depth; ++level) {
+        ASSERT_EQ(0, mkdirat(fd, "a", 0755));
+        int next = openat(fd, "a", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        path += "/a";
+        if (level % 100 == 0) {
+            int file = openat(fd, "s.c", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0);
+            close(file);
+            if (path.size() < PATH_MAX) sources.push_back(std::to_string(path.size()) + "/s.c");
+        }
+    }
+    close(fd);
+    struct rlimit before;
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &before));
+    struct rlimit few = before;
+    few.rlim_cur = 128;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
+    std::vector<std::string> found, unreadable;
+    ForEachSource(
+        dir.File("a"),
+        [&](const std::string& source) {  // by its folder's length, which tells its depth
+            found.push_back(std::to_string(source.size() - 4) + "/s.c");
+            return true;
+        },
+        [&](const std::string& folder, int error) {
+            unreadable.push_back(std::to_string(folder.size()) + ": " + ReasonText(error));
+        });
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &before));
+    EXPECT_EQ(sources, found);
+    const size_t tooLong = dir.path().size() + 2 * ((PATH_MAX - dir.path().size() + 1) / 2);
+    EXPECT_EQ(std::vector<std::string>{std::to_string(tooLong) + ": File name too long"},
               unreadable);
 }
 
