@@ -394,6 +394,39 @@ TEST(SafePage, PageNamedWithinItsFolder) {
     EXPECT_TRUE(Temporaries(dir.File("moved")).empty());
 }
 
+// The command keeps the pages of a tree in it: a folder of the tree made a link
+// to one elsewhere after the walk found its sources gets no page there, and
+// the run says why, nor does the stylesheet of the page being written then.
+// With one job the sources of a folder are converted in turn, so the folder is
+// swapped while the first is converted.
+TEST(SafePage, PagesOfATreeStayInIt) {
+    TempDir dir;
+    for (const char* folder : {"tree", "tree/sub", "outside"}) {
+        ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("tree/sub/a.c"), LargeSource(24u << 20)));
+    ASSERT_TRUE(WriteBytes(dir.File("tree/sub/b.c"), "int b;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("outside/b.c"), "int b;\n"));
+    ASSERT_TRUE(WriteBytes(dir.File("outside/b.c.htm"), "older page"));
+    CommandSpec spec;
+    spec.argv = {kCli, "-r", "-j", "1", "tree"};
+    spec.cwd = dir.path();
+    RunningCommand command(spec);
+    if (!WaitForPartialPage(command, dir.File("tree/sub"), dir.File("tree/sub/a.c.htm"), 1 << 20)) {
+        GTEST_SKIP() << "the first page was whole before its folder could be swapped";
+    }
+    ASSERT_EQ(0, rename(dir.File("tree/sub").c_str(), dir.File("sub.old").c_str()));
+    ASSERT_EQ(0, symlink(dir.File("outside").c_str(), dir.File("tree/sub").c_str()));
+    CommandResult r = command.Wait();
+    EXPECT_EQ(1, r.status);
+    const std::string replaced = ": its folder was replaced by a link since its source was found\n";
+    EXPECT_EQ("buildhtml: error writing file: tree/sub/mystyles.css" + replaced +
+                  "buildhtml: error writing file: tree/sub/b.c.htm" + replaced,
+              r.err);
+    EXPECT_EQ((std::vector<std::string>{"b.c", "b.c.htm"}), Names(dir.File("outside")));
+    EXPECT_EQ("older page", ReadBytes(dir.File("outside/b.c.htm")));
+}
+
 // Runs body in a child process with mounts of its own, which that child and the
 // programs it starts see only: mountAll mounts them, and says why not when it
 // cannot. Returns what body returned, or "skip: " and why when the mounts
