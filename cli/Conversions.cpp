@@ -453,9 +453,7 @@ private:
             std::string stylesheet;
             int error = 0;
             if (options.stylesheet &&
-                WriteStylesheetBeside(
-                    page, &stylesheet, &error,
-                    options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str()) ==
+                WriteStylesheetBeside(page, &stylesheet, &error, options.Beneath()) ==
                     StylesheetOutcome::NotWritable) {
                 reporter_.Failure(kErrorWritingFile, stylesheet, error);
             }

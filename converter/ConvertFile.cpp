@@ -122,8 +122,7 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.toStandardOutput) {
             converter.BeginPageOnStandardOutput();
         } else {
-            converter.BeginPage(result.pagePath.c_str(), permissions,
-                                options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str());
+            converter.BeginPage(result.pagePath.c_str(), permissions, options.Beneath());
         }
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
@@ -144,9 +143,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.progress) options.progress(total, total);
     }
     if (options.stylesheet && !options.toStandardOutput) {
-        result.stylesheet = WriteStylesheetBeside(
-            result.pagePath, &result.stylesheetPath, &result.stylesheetError,
-            options.walkedFrom.empty() ? nullptr : options.walkedFrom.c_str());
+        result.stylesheet = WriteStylesheetBeside(result.pagePath, &result.stylesheetPath,
+                                                  &result.stylesheetError, options.Beneath());
     }
 }
 

@@ -42,6 +42,8 @@ struct ConvertOptions {
     // through a link put on the way since (a walk does not follow one). Empty,
     // the folder the path leads to when the page is written.
     std::string walkedFrom;
+    // walkedFrom as the file layer takes it: null for none.
+    const char* Beneath() const { return walkedFrom.empty() ? nullptr : walkedFrom.c_str(); }
     // Checked as the page is written; once it is true the road stops.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, on the thread that converts, with the bytes of the
