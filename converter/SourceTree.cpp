@@ -87,69 +87,93 @@ int ReadFolder(int fd, FolderEntries& out) {
     return error;
 }
 
-// A walk holds a folder open every kHeldLevels levels, and opens a folder from
-// the nearest one held, a name at a time: few descriptors however deep the
-// tree, and few steps to each folder.
+// A walk holds each folder of the first kChainLevels levels open while it walks
+// the folders in it, which it opens from there in one step; below those, it
+// holds one every kHeldLevels levels, and opens a folder from the nearest one
+// held, a name at a time: few descriptors however deep the tree.
+constexpr size_t kChainLevels = 16;
 constexpr size_t kHeldLevels = 64;
 
 // The folder reached from the folder open as at through names, a name at a
 // time, never through a link: -1 with errno on failure (ENOTDIR or ELOOP where
-// a link or a file stands on the way).
-int OpenBelow(int at, const std::vector<std::string>& names) {
+// a link or a file stands on the way), failed then telling how many of the
+// names were opened before the one that could not be.
+int OpenBelow(int at, const std::vector<std::string>& names, size_t* failed) {
     int fd = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
-    for (const std::string& name : names) {
-        if (fd < 0) break;
-        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    *failed = names.size();  // the folder itself, when even at cannot be taken again
+    for (size_t i = 0; fd >= 0 && i < names.size(); ++i) {
+        int next = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
         ::close(fd);
         fd = next;
         errno = error;
+        if (fd < 0) *failed = i;
     }
     return fd;
 }
 
-// Walks the folder at path, reached from the folder open as held through the
-// names below it, which are never a link: the walk stays in the tree however
-// its folders are moved or replaced meanwhile.
-bool Walk(int held, std::vector<std::string>& below, const std::string& path,
+// What a walk of a folder comes to: the walk stopped, or went on (kGoing), or a
+// folder above, at the depth given, could not be opened again (it was replaced
+// or removed meanwhile, and is reported): the walk goes on after it.
+constexpr long kStopped = -1;
+constexpr long kGoing = 0;
+
+// Walks the folder at path, depth levels below the top, reached from the
+// folder open as held through the names below it, which are never a link: the
+// walk stays in the tree however its folders are moved or replaced meanwhile.
+long Walk(int held, std::vector<std::string>& below, size_t depth, const std::string& path,
           const SourceFound& source, const FolderUnreadable& unreadable,
           const std::atomic<bool>* stop) {
     // Asked at each folder, so a walk through folders without sources stops too.
-    if (stop && stop->load()) return false;
+    if (stop && stop->load()) return kStopped;
     // A source below a path this long could not be opened by its path.
     if (path.size() >= PATH_MAX) {
         unreadable(path, ENAMETOOLONG);
-        return true;
+        return kGoing;
     }
-    int fd = OpenBelow(held, below);
+    size_t opened = 0;
+    int fd = OpenBelow(held, below, &opened);
     if (fd < 0) {
-        // A folder that is a link or a file now was replaced since it was listed.
-        unreadable(path, errno == ELOOP || errno == ENOTDIR ? kFolderChangedInWalk : errno);
-        return true;
+        // The folder that could not be opened: this one, or one above it on the
+        // way, each reported once. One that is a link or a file now was
+        // replaced since it was listed.
+        const int error = errno == ELOOP || errno == ENOTDIR ? kFolderChangedInWalk : errno;
+        const size_t above = opened < below.size() ? below.size() - 1 - opened : 0;
+        std::string failed = path;
+        for (size_t i = 0; i < above; ++i) failed.erase(failed.rfind('/'));
+        unreadable(failed, error);
+        return above == 0 ? kGoing : static_cast<long>(depth - above);
     }
     // A folder that could not be read to its end is reported, and what was read
     // of it is walked all the same.
     FolderEntries entries;
     if (int error = ReadFolder(fd, entries)) unreadable(path, error);
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
-    bool going = true;
+    long result = kGoing;
     for (const std::string& sourceName : entries.sources) {
-        if (!(going = source(prefix + sourceName))) break;
+        if (!source(prefix + sourceName)) {
+            result = kStopped;
+            break;
+        }
     }
     // The folders below are reached from this one when it is held, otherwise
     // from the one held above it.
-    const bool holds = below.size() >= kHeldLevels;
+    const bool holds = depth < kChainLevels || below.size() >= kHeldLevels;
     std::vector<std::string> fromHere;
     std::vector<std::string>& route = holds ? fromHere : below;
     if (!holds) ::close(fd);
-    for (size_t i = 0; going && i < entries.folders.size(); ++i) {
+    for (size_t i = 0; result == kGoing && i < entries.folders.size(); ++i) {
         route.push_back(entries.folders[i]);
-        going =
-            Walk(holds ? fd : held, route, prefix + entries.folders[i], source, unreadable, stop);
+        long below = Walk(holds ? fd : held, route, depth + 1, prefix + entries.folders[i], source,
+                          unreadable, stop);
         route.pop_back();
+        // A folder gone at this depth or above ends this walk too; one gone
+        // below it was that folder, and the next is walked.
+        if (below == kStopped || (below > kGoing && static_cast<size_t>(below) <= depth))
+            result = below;
     }
     if (holds) ::close(fd);
-    return going;
+    return result;
 }
 
 }  // namespace
@@ -194,7 +218,7 @@ bool ForEachSource(const std::string& folder, const SourceFound& source,
         return !(stop && stop->load());
     }
     std::vector<std::string> below;
-    bool going = Walk(top, below, folder, source, unreadable, stop);
+    long result = Walk(top, below, 0, folder, source, unreadable, stop);
     ::close(top);
-    return going;
+    return result != kStopped;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,44 @@ TEST(SourceTree, FolderReplacedDuringTheWalkIsPassedOver) {
     EXPECT_EQ((std::vector<std::string>{"tree/z: replaced by a link or a file while the tree "
                                         "was read, so it is passed over"}),
               unreadable);
+}
+
+// Deep in a tree, where folders are opened from one held far above, a folder
+// replaced while the folders in it are walked is reported once, by its own
+// name, and the walk goes on after it.
+TEST(SourceTree, FolderReplacedDeepInTheTreeIsReportedOnce) {
+    TempDir dir;
+    std::string x = dir.File("tree");
+    for (int level = 0; level < 40; ++level) x += "/c";
+    x += "/x";
+    ASSERT_EQ(0, system(("mkdir -p '" + x + "' '" + dir.File("outside") + "'").c_str()));
+    for (const char* sub : {"/s1", "/s2", "/s3"}) {
+        ASSERT_EQ(0, mkdir((x + sub).c_str(), 0755));
+        ASSERT_EQ(0, mkdir((dir.File("outside") + sub).c_str(), 0755));
+        ASSERT_TRUE(WriteBytes(x + sub + "/f.c", "int x;\n"));
+        ASSERT_TRUE(WriteBytes(dir.File("outside") + sub + "/f.c", "int x;\n"));
+    }
+    ASSERT_TRUE(WriteBytes(dir.File("tree/z.c"), "int z;\n"));
+    std::vector<std::string> found, unreadable;
+    ForEachSource(
+        dir.File("tree"),
+        [&](const std::string& path) {
+            found.push_back(path.substr(dir.path().size() + 1));
+            if (path == x + "/s1/f.c") {
+                EXPECT_EQ(0, rename(x.c_str(), dir.File("x.old").c_str()));
+                EXPECT_EQ(0, symlink(dir.File("outside").c_str(), x.c_str()));
+            }
+            return true;
+        },
+        [&](const std::string& path, int error) {
+            unreadable.push_back(path + ": " + ReasonText(error));
+        });
+    const std::string s1 = (x + "/s1/f.c").substr(dir.path().size() + 1);
+    EXPECT_EQ((std::vector<std::string>{"tree/z.c", s1}), found);
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            x + ": replaced by a link or a file while the tree was read, so it is passed over"}),
+        unreadable);
 }
 
 // A tree deeper than the descriptors a process may hold is walked whole, down
