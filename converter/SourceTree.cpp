@@ -99,15 +99,19 @@ constexpr size_t kHeldLevels = 64;
 // a link or a file stands on the way), failed then telling how many of the
 // names were opened before the one that could not be.
 int OpenBelow(int at, const std::vector<std::string>& names, size_t* failed) {
-    int fd = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
     *failed = names.size();  // the folder itself, when even at cannot be taken again
-    for (size_t i = 0; fd >= 0 && i < names.size(); ++i) {
+    if (names.empty()) return ::fcntl(at, F_DUPFD_CLOEXEC, 0);
+    int fd = at;
+    for (size_t i = 0; i < names.size(); ++i) {
         int next = ::openat(fd, names[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int error = errno;
-        ::close(fd);
+        if (fd != at) ::close(fd);
+        if (next < 0) {
+            *failed = i;
+            errno = error;
+            return -1;
+        }
         fd = next;
-        errno = error;
-        if (fd < 0) *failed = i;
     }
     return fd;
 }
@@ -164,13 +168,13 @@ long Walk(int held, std::vector<std::string>& below, size_t depth, const std::st
     if (!holds) ::close(fd);
     for (size_t i = 0; result == kGoing && i < entries.folders.size(); ++i) {
         route.push_back(entries.folders[i]);
-        long below = Walk(holds ? fd : held, route, depth + 1, prefix + entries.folders[i], source,
+        long after = Walk(holds ? fd : held, route, depth + 1, prefix + entries.folders[i], source,
                           unreadable, stop);
         route.pop_back();
         // A folder gone at this depth or above ends this walk too; one gone
         // below it was that folder, and the next is walked.
-        if (below == kStopped || (below > kGoing && static_cast<size_t>(below) <= depth))
-            result = below;
+        if (after == kStopped || (after > kGoing && static_cast<size_t>(after) <= depth))
+            result = after;
     }
     if (holds) ::close(fd);
     return result;

@@ -140,7 +140,7 @@ TEST(ConvertAll, ProgressCountsTheLinesConverted) {
 
 // Within a long line the hook is told how far into it the conversion has come,
 // each MiB or so, counted from the line's start in the input; a hook that asks
-// to stop there stops the conversion at that line's end.
+// to stop there stops the conversion there.
 TEST(ConvertAll, ProgressWithinALongLine) {
     const std::string first = "int x;\n";
     std::string line;

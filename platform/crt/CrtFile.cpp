@@ -325,10 +325,13 @@ int OpenFolderBeneath(const std::string& path, std::string top) {
         const std::string name = rest.substr(start, slash - start);
         start = slash + 1;
         if (name.empty() || name == ".") continue;
+        // ".." could lead out of top; a link, or a file, stands where a folder was.
         int next = name == ".."
                        ? -1
                        : ::openat(fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        int error = name == ".." || errno == ENOTDIR || errno == ELOOP ? CRT_EFOLDER : errno;
+        int error = next >= 0                                            ? 0
+                    : name == ".." || errno == ENOTDIR || errno == ELOOP ? CRT_EFOLDER
+                                                                         : errno;
         ::close(fd);
         fd = next;
         if (fd < 0) errno = error;
