@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -152,18 +151,31 @@ rlim_t OpenFiles() {
     return open > 0 ? open - 1 : 3;  // less the folder's own
 }
 
-// How many jobs the limit on open files leaves room for, beside the files open
-// already. A job holds up to kFilesPerJob files open at once (its page's folder
-// and the page being written, then the stylesheet's, or its source); the walk
-// through folders and the run time hold up to kSpareFiles more.
-int JobsTheOpenFilesAllow() {
+// How the limit on open files is shared, beside the files open already: a job
+// holds up to kFilesPerJob files open at once (its page's folder and the page
+// being written, then the stylesheet's, or its source), the run time up to
+// kRunTimeFiles, and a walk through folders what is left once the jobs asked
+// for have their share, from kWalkFilesLeast to kWalkFilesMost. Where that
+// leaves too little, fewer jobs run.
+struct OpenFileShares {
+    int jobs;
+    size_t walkFiles;
+};
+
+OpenFileShares ShareTheOpenFiles(int jobs, bool walks) {
     constexpr rlim_t kFilesPerJob = 3;
-    constexpr rlim_t kSpareFiles = 5;
+    constexpr rlim_t kRunTimeFiles = 2;
     struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT_MAX;
-    rlim_t taken = OpenFiles() + kSpareFiles;
-    rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
-    return static_cast<int>(std::clamp<rlim_t>(room / kFilesPerJob, 1, INT_MAX));
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return {jobs, kWalkFilesMost};
+    const rlim_t taken = OpenFiles() + kRunTimeFiles;
+    const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+    const rlim_t asked = kFilesPerJob * static_cast<rlim_t>(jobs);
+    const rlim_t walk =
+        walks ? std::clamp<rlim_t>(room > asked ? room - asked : 0, kWalkFilesLeast, kWalkFilesMost)
+              : 0;
+    const rlim_t left = room > walk ? room - walk : 0;
+    return {static_cast<int>(std::clamp<rlim_t>(left / kFilesPerJob, 1, jobs)), walk};
 }
 
 // True when path is a link to the file standard output is, as /dev/stdout
@@ -295,7 +307,7 @@ public:
             reporter_.Failure(kErrorWritingFile, line_.outputFolder, error);
             return 1;
         }
-        int jobs = std::min(line_.jobs > 0 ? line_.jobs : UsableCores(), JobsTheOpenFilesAllow());
+        int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
         // Sources named one by one need no more jobs than there are of them: a
         // run over one file starts no thread. Standard input is converted here,
         // by no job.
@@ -304,6 +316,8 @@ public:
             for (const SourceArgument& argument : line_.sources) named += argument.path != "-";
             jobs = std::min(jobs, named);
         }
+        const OpenFileShares shares = ShareTheOpenFiles(std::max(jobs, 1), WalksAFolder());
+        jobs = std::min(jobs, shares.jobs);
         TaskQueue queue(kQueuedSources);
         std::vector<std::thread> workers;
         for (int i = 0; jobs > 1 && i < jobs; ++i) {
@@ -356,7 +370,8 @@ public:
                         ++unreadable;
                         reporter_.Failure(kErrorLoadingFile, path, error);
                     },
-                    &stop_);  // a long walk through folders without sources stops too
+                    &stop_,  // a long walk through folders without sources stops too
+                    shares.walkFiles);
                 // A folder that gave nothing to do says so, as the window does.
                 if (found == 0 && unreadable == 0 && !stop_.load())
                     reporter_.Notice(argument.path, "no C or C++ sources below it");

@@ -94,6 +94,15 @@ int ReadFolder(int fd, FolderEntries& out) {
 constexpr size_t kChainLevels = 16;
 constexpr size_t kHeldLevels = 64;
 
+// Besides the folders it holds, the top among them, a walk has up to two
+// files open for a moment: a folder and its listing, or a folder and the next
+// on the way to one below it.
+constexpr size_t kPassingFiles = 2;
+// A path of PATH_MAX bytes reaches at most PATH_MAX / 2 levels deep.
+static_assert(1 + kChainLevels + PATH_MAX / 2 / kHeldLevels + kPassingFiles <= kWalkFilesMost,
+              "a walk through the deepest tree keeps within kWalkFilesMost");
+static_assert(kWalkFilesLeast == 1 + kPassingFiles, "the least a walk needs: the top held");
+
 // The folder reached from the folder open as at through names, a name at a
 // time, never through a link: -1 with errno on failure (ENOTDIR or ELOOP where
 // a link or a file stands on the way), failed then telling how many of the
@@ -122,17 +131,25 @@ int OpenBelow(int at, const std::vector<std::string>& names, size_t* failed) {
 constexpr long kStopped = -1;
 constexpr long kGoing = 0;
 
+// What a walk is given and keeps to, however deep it goes.
+struct WalkOf {
+    const SourceFound& source;
+    const FolderUnreadable& unreadable;
+    const std::atomic<bool>* stop;
+    size_t files;  // the most it may have open at once
+};
+
 // Walks the folder at path, depth levels below the top, reached from the
 // folder open as held through the names below it, which are never a link: the
 // walk stays in the tree however its folders are moved or replaced meanwhile.
-long Walk(int held, std::vector<std::string>& below, size_t depth, const std::string& path,
-          const SourceFound& source, const FolderUnreadable& unreadable,
-          const std::atomic<bool>* stop) {
+// The walk holds holding folders open above this one, the top among them.
+long Walk(const WalkOf& walk, int held, std::vector<std::string>& below, size_t depth,
+          size_t holding, const std::string& path) {
     // Asked at each folder, so a walk through folders without sources stops too.
-    if (stop && stop->load()) return kStopped;
+    if (walk.stop && walk.stop->load()) return kStopped;
     // A source below a path this long could not be opened by its path.
     if (path.size() >= PATH_MAX) {
-        unreadable(path, ENAMETOOLONG);
+        walk.unreadable(path, ENAMETOOLONG);
         return kGoing;
     }
     size_t opened = 0;
@@ -145,31 +162,32 @@ long Walk(int held, std::vector<std::string>& below, size_t depth, const std::st
         const size_t above = opened < below.size() ? below.size() - 1 - opened : 0;
         std::string failed = path;
         for (size_t i = 0; i < above; ++i) failed.erase(failed.rfind('/'));
-        unreadable(failed, error);
+        walk.unreadable(failed, error);
         return above == 0 ? kGoing : static_cast<long>(depth - above);
     }
     // A folder that could not be read to its end is reported, and what was read
     // of it is walked all the same.
     FolderEntries entries;
-    if (int error = ReadFolder(fd, entries)) unreadable(path, error);
+    if (int error = ReadFolder(fd, entries)) walk.unreadable(path, error);
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
     long result = kGoing;
     for (const std::string& sourceName : entries.sources) {
-        if (!source(prefix + sourceName)) {
+        if (!walk.source(prefix + sourceName)) {
             result = kStopped;
             break;
         }
     }
     // The folders below are reached from this one when it is held, otherwise
     // from the one held above it.
-    const bool holds = depth < kChainLevels || below.size() >= kHeldLevels;
+    const bool holds = (depth < kChainLevels || below.size() >= kHeldLevels) &&
+                       holding + 1 + kPassingFiles <= walk.files;
     std::vector<std::string> fromHere;
     std::vector<std::string>& route = holds ? fromHere : below;
     if (!holds) ::close(fd);
     for (size_t i = 0; result == kGoing && i < entries.folders.size(); ++i) {
         route.push_back(entries.folders[i]);
-        long after = Walk(holds ? fd : held, route, depth + 1, prefix + entries.folders[i], source,
-                          unreadable, stop);
+        long after = Walk(walk, holds ? fd : held, route, depth + 1, holding + (holds ? 1 : 0),
+                          prefix + entries.folders[i]);
         route.pop_back();
         // A folder gone at this depth or above ends this walk too; one gone
         // below it was that folder, and the next is walked.
@@ -213,7 +231,8 @@ bool IsWrittenByTheProgram(const std::string& path) {
 }
 
 bool ForEachSource(const std::string& folder, const SourceFound& source,
-                   const FolderUnreadable& unreadable, const std::atomic<bool>* stop) {
+                   const FolderUnreadable& unreadable, const std::atomic<bool>* stop,
+                   size_t files) {
     if (stop && stop->load()) return false;
     // The folder given is taken as it is, through a link too.
     int top = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -222,7 +241,8 @@ bool ForEachSource(const std::string& folder, const SourceFound& source,
         return !(stop && stop->load());
     }
     std::vector<std::string> below;
-    long result = Walk(top, below, 0, folder, source, unreadable, stop);
+    const WalkOf walk = {source, unreadable, stop, std::max(files, kWalkFilesLeast)};
+    long result = Walk(walk, top, below, 0, 1, folder);
     ::close(top);
     return result != kStopped;
 }

@@ -25,6 +25,13 @@ using SourceFound = std::function<bool(const std::string& path)>;
 // A folder that could not be read, and the system's reason.
 using FolderUnreadable = std::function<void(const std::string& path, int error)>;
 
+// How many files a walk holds open at once, at most: however deep the tree, as
+// it goes no deeper than a path can reach. Given fewer, it holds fewer
+// folders open and opens the others from one it holds, a name at a time; it
+// needs kWalkFilesLeast.
+constexpr size_t kWalkFilesMost = 51;
+constexpr size_t kWalkFilesLeast = 3;
+
 // Walks the tree below folder, in name order, folder by folder, and calls
 // source with the path of every C or C++ source in it (folder + "/" + the path
 // below it). Only regular files are taken, through a link too; links to folders
@@ -32,8 +39,10 @@ using FolderUnreadable = std::function<void(const std::string& path, int error)>
 // its parent was read, so the walk never leaves the tree (see
 // ConvertOptions::walkedFrom for the pages). A folder that cannot be read goes
 // to unreadable with the system's reason (kFolderChangedInWalk for one
-// replaced by a link or a file), and the walk goes on. When source
-// returns false, or stop is set when the walk comes to a folder, the walk stops; the result is
-// false then.
+// replaced by a link or a file), and the walk goes on. When source returns
+// false, or stop is set when the walk comes to a folder, the walk stops; the
+// result is false then. The walk holds at most files open at once (kWalkFilesLeast if
+// fewer), besides those source opens.
 bool ForEachSource(const std::string& folder, const SourceFound& source,
-                   const FolderUnreadable& unreadable, const std::atomic<bool>* stop = nullptr);
+                   const FolderUnreadable& unreadable, const std::atomic<bool>* stop = nullptr,
+                   size_t files = kWalkFilesMost);

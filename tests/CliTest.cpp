@@ -442,8 +442,8 @@ TEST(Cli, FewerThreadsThanJobs) {
 }
 
 // A job per core, or as many as asked, where the limit on open files leaves
-// room for fewer: the jobs that fit do the work, and no source fails for want
-// of a file.
+// room for fewer: the jobs that fit do the work, the walk through folders holds
+// fewer of them open, and no source fails for want of a file.
 TEST(Cli, FewerOpenFilesThanJobs) {
     TempDir dir;
     std::vector<std::string> sources;
@@ -452,20 +452,28 @@ TEST(Cli, FewerOpenFilesThanJobs) {
         ASSERT_TRUE(std::filesystem::create_directories(dir.File(name)));
         for (int i = 0; i < 10; ++i) sources.push_back(name + "/s" + std::to_string(i) + ".c");
     }
+    // A source at each level of folders deeper than the walk holds open when
+    // the limit leaves room.
+    std::string deep = "tree/deep";
+    for (int level = 0; level < 24; ++level, deep += "/d") {
+        ASSERT_TRUE(std::filesystem::create_directories(dir.File(deep)));
+        sources.push_back(deep + "/s.c");
+    }
     for (const std::string& source : sources) ASSERT_TRUE(WriteBytes(dir.File(source), "int s;\n"));
     // Also when it was started with files open beside its standard streams,
     // here 30 that it inherits from this process.
     const struct {
         int opened;
         int limit;
-    } cases[] = {{0, 20}, {30, 48}};
+        const char* jobs;
+    } cases[] = {{0, 20, "64"}, {30, 48, "64"}, {0, 12, "1"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.opened) + " files open");
+        SCOPED_TRACE(std::to_string(c.opened) + " files open, limit " + std::to_string(c.limit));
         std::vector<int> inherited;
         for (int i = 0; i < c.opened; ++i) inherited.push_back(open("/dev/null", O_RDONLY));
         CommandResult r =
             CliAfter("ulimit -n " + std::to_string(c.limit) + " && exec \"$0\" \"$@\"",
-                     {"-j", "64", "-r", "tree"}, dir.path());
+                     {"-j", c.jobs, "-r", "tree"}, dir.path());
         for (int fd : inherited) close(fd);
         EXPECT_EQ(0, r.status);
         EXPECT_EQ("", r.err);

@@ -197,9 +197,19 @@ TEST(SourceTree, FolderReplacedDeepInTheTreeIsReportedOnce) {
         unreadable);
 }
 
-// A tree deeper than the descriptors a process may hold is walked whole, down
-// to where a path would grow too long to open a source by: that folder is
-// reported once, as the system would.
+// The limit on open files that leaves room for just files more than are open.
+rlim_t LimitLeavingRoomFor(size_t files) {
+    std::vector<bool> open;
+    for (int fd = 0; fd < 4096; ++fd) open.push_back(fcntl(fd, F_GETFD) != -1);
+    size_t room = 0;
+    rlim_t limit = 0;
+    while (room < files) room += !open[limit++];
+    return limit;
+}
+
+// A tree deeper than the descriptors a process may hold is walked whole, within
+// the files it is given, down to where a path would grow too long to open a
+// source by: that folder is reported once, as the system would.
 TEST(SourceTree, DeepTree) {
     TempDir dir;
     const size_t depth = PATH_MAX / 2 + 100;  // folders "a", one in another
@@ -224,24 +234,28 @@ TEST(SourceTree, DeepTree) {
     close(fd);
     struct rlimit before;
     ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &before));
-    struct rlimit few = before;
-    few.rlim_cur = 128;
-    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
-    std::vector<std::string> found, unreadable;
-    ForEachSource(
-        dir.File("a"),
-        [&](const std::string& source) {  // by its folder's length, which tells its depth
-            found.push_back(std::to_string(source.size() - 4) + "/s.c");
-            return true;
-        },
-        [&](const std::string& folder, int error) {
-            unreadable.push_back(std::to_string(folder.size()) + ": " + ReasonText(error));
-        });
-    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &before));
-    EXPECT_EQ(sources, found);
-    const size_t tooLong = dir.path().size() + 2 * ((PATH_MAX - dir.path().size() + 1) / 2);
-    EXPECT_EQ(std::vector<std::string>{std::to_string(tooLong) + ": File name too long"},
-              unreadable);
+    for (size_t files : {kWalkFilesMost, size_t(40)}) {
+        SCOPED_TRACE(std::to_string(files) + " files");
+        struct rlimit few = before;
+        few.rlim_cur = LimitLeavingRoomFor(files);
+        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &few));
+        std::vector<std::string> found, unreadable;
+        ForEachSource(
+            dir.File("a"),
+            [&](const std::string& source) {  // by its folder's length, which tells its depth
+                found.push_back(std::to_string(source.size() - 4) + "/s.c");
+                return true;
+            },
+            [&](const std::string& folder, int error) {
+                unreadable.push_back(std::to_string(folder.size()) + ": " + ReasonText(error));
+            },
+            nullptr, files);
+        ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &before));
+        EXPECT_EQ(sources, found);
+        const size_t tooLong = dir.path().size() + 2 * ((PATH_MAX - dir.path().size() + 1) / 2);
+        EXPECT_EQ(std::vector<std::string>{std::to_string(tooLong) + ": File name too long"},
+                  unreadable);
+    }
 }
 
 }  // namespace
