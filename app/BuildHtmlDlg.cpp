@@ -314,6 +314,16 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
 }
 
 void CBuildHtmlDlg::StartNext() {
+    // A source given twice, by two paths or by name and in a folder given too,
+    // is converted and counted once.
+    while (!m_queue.empty() && !m_queue.front().folder && !FirstInBatch(m_queue.front().path)) {
+        m_queue.pop_front();
+        --m_batchSize;
+    }
+    if (m_queue.empty()) {
+        EndBatch(true);
+        return;
+    }
     m_conversion = std::make_unique<Conversion>();
     m_conversion->window = this;
     m_conversion->source = m_queue.front().path;
@@ -325,6 +335,15 @@ void CBuildHtmlDlg::StartNext() {
         // No thread to be had: convert (or walk) here, so the source is not lost.
         Conversion::Run(m_conversion.get());
     }
+}
+
+bool CBuildHtmlDlg::FirstInBatch(const std::string& path) {
+    struct stat folder;
+    if (stat(FolderOf(path).c_str(), &folder) != 0) return true;  // its conversion says why
+    return m_batchSources
+        .emplace(static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino),
+                 FileName(path))
+        .second;
 }
 
 LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
@@ -432,6 +451,7 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     if (showFailures) ShowFailures();
     m_failures.clear();
     m_batchSize = m_batchDone = m_batchWritten = 0;
+    m_batchSources.clear();
 }
 
 std::string CBuildHtmlDlg::PagesWritten() const {

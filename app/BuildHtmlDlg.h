@@ -6,9 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Afx.h"
@@ -68,7 +71,13 @@ private:
     // Queues the files (a folder: its sources) and starts converting when idle;
     // a relative path is taken from the working folder.
     void Convert(const std::vector<std::string>& given);
+    // Starts the next of the queue, passing over a source whose page the batch
+    // has written or tried already; ends the batch when none is left.
     void StartNext();
+    // True the first time the batch comes to the page of the source at path:
+    // its name in its folder, whatever the folder's path. True also when the
+    // folder cannot be looked at.
+    bool FirstInBatch(const std::string& path);
     void Report(const Conversion& done);
     // A folder's walk has ended: its sources come next, in the walk's order.
     // False when the batch was cancelled meanwhile.
@@ -92,6 +101,8 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
+    // The sources of the batch: their folder's device and inode, and their name.
+    std::set<std::tuple<uint64_t, uint64_t, std::string>> m_batchSources;
     std::string m_lastPage;                 // full path of the page of this batch written last
     std::vector<std::string> m_pagesAsked;  // the pages Open Page asked the desktop to show
 };

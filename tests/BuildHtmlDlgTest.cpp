@@ -683,7 +683,16 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ASSERT_EQ(0, mkdir(dir.File("empty").c_str(), 0755));
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({dir.File("empty")}); });
     ExpectResult("No C or C++ sources in empty", "in " + dir.path());
+    // A source given again, through another path or in a folder given too, is
+    // converted and counted once; a hard link of it has a page of its own.
+    ASSERT_EQ(0, symlink(tree.c_str(), dir.File("link").c_str()));
+    ASSERT_EQ(0, link((tree + "/a.c").c_str(), dir.File("hard.c").c_str()));
+    ThenWhen(Window::Dialog, Idle, [&] {
+        afxtest::DropFiles({tree + "/a.c", tree, dir.File("link") + "/a.c", dir.File("hard.c")});
+    });
+    ExpectResult("Wrote 3 pages, the last: hard.c.htm", "in " + dir.path());
     EndWithEscape();
+    EXPECT_TRUE(FileExists(dir.File("hard.c.htm")));
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
     EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
     EXPECT_TRUE(FileExists(after + ".htm"));
