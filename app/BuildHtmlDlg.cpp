@@ -105,6 +105,7 @@ struct CBuildHtmlDlg::Conversion {
     std::string source;  // or the folder
     bool folder = false;
     std::string walkedFrom;  // see Queued
+    int given = 0;           // see Queued
     ConvertResult result;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
@@ -132,7 +133,7 @@ struct CBuildHtmlDlg::Conversion {
         ForEachSource(
             source,
             [this, &cancel](const std::string& path) {
-                sources.push_back({path, false, source});
+                sources.push_back({path, false, source, given});
                 found.store(sources.size());
                 return !cancel.load();
             },
@@ -292,12 +293,15 @@ void CBuildHtmlDlg::OnDropFiles(HDROP drop) {
 
 void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
     if (given.empty()) return;
+    ++m_given;
     for (const std::string& name : given) {
         // Named in full in what the window says, as the file dialog's are.
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
-        m_queue.push_back({path, folder, ""});
+        Queued queued = {path, folder, "", m_given};
+        if (!NoteFirstTimeGiven(queued)) continue;
+        m_queue.push_back(queued);
         if (!folder) ++m_batchSize;
     }
     if (m_busy) return;
@@ -314,21 +318,12 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
 }
 
 void CBuildHtmlDlg::StartNext() {
-    // A source given twice, by two paths or by name and in a folder given too,
-    // is converted and counted once.
-    while (!m_queue.empty() && !m_queue.front().folder && !FirstInBatch(m_queue.front().path)) {
-        m_queue.pop_front();
-        --m_batchSize;
-    }
-    if (m_queue.empty()) {
-        EndBatch(true);
-        return;
-    }
     m_conversion = std::make_unique<Conversion>();
     m_conversion->window = this;
     m_conversion->source = m_queue.front().path;
     m_conversion->folder = m_queue.front().folder;
     m_conversion->walkedFrom = m_queue.front().walkedFrom;
+    m_conversion->given = m_queue.front().given;
     m_queue.pop_front();
     m_conversion->thread = AfxBeginThread(&Conversion::Run, m_conversion.get());
     if (!m_conversion->thread) {
@@ -337,12 +332,12 @@ void CBuildHtmlDlg::StartNext() {
     }
 }
 
-bool CBuildHtmlDlg::FirstInBatch(const std::string& path) {
-    struct stat folder;
-    if (stat(FolderOf(path).c_str(), &folder) != 0) return true;  // its conversion says why
-    return m_batchSources
-        .emplace(static_cast<uint64_t>(folder.st_dev), static_cast<uint64_t>(folder.st_ino),
-                 FileName(path))
+bool CBuildHtmlDlg::NoteFirstTimeGiven(const Queued& queued) {
+    struct stat st;
+    if (stat((queued.folder ? queued.path : FolderOf(queued.path)).c_str(), &st) != 0) return true;
+    return m_batchSeen
+        .emplace(queued.given, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                 queued.folder ? std::string() : FileName(queued.path))
         .second;
 }
 
@@ -385,10 +380,12 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
     } else if (walk.sources.empty()) {
         SetResult("No C or C++ sources in " + FolderName(walk.source), folder);
     }
-    for (auto source = walk.sources.rbegin(); source != walk.sources.rend(); ++source) {
-        m_queue.push_front(*source);
+    std::vector<Queued> sources;
+    for (const Queued& source : walk.sources) {
+        if (NoteFirstTimeGiven(source)) sources.push_back(source);
     }
-    m_batchSize += static_cast<int>(walk.sources.size());
+    m_queue.insert(m_queue.begin(), sources.begin(), sources.end());
+    m_batchSize += static_cast<int>(sources.size());
     return true;
 }
 
@@ -451,7 +448,7 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     if (showFailures) ShowFailures();
     m_failures.clear();
     m_batchSize = m_batchDone = m_batchWritten = 0;
-    m_batchSources.clear();
+    m_batchSeen.clear();
 }
 
 std::string CBuildHtmlDlg::PagesWritten() const {

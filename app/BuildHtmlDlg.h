@@ -66,18 +66,22 @@ private:
         // For a source a walk found, the folder the walk started from (see
         // ConvertOptions::walkedFrom).
         std::string walkedFrom;
+        // Which call of Convert queued it (one drop, one pick, the files of the
+        // command line); a folder's sources take its number.
+        int given;
     };
 
     // Queues the files (a folder: its sources) and starts converting when idle;
     // a relative path is taken from the working folder.
     void Convert(const std::vector<std::string>& given);
-    // Starts the next of the queue, passing over a source whose page the batch
-    // has written or tried already; ends the batch when none is left.
     void StartNext();
-    // True the first time the batch comes to the page of the source at path:
-    // its name in its folder, whatever the folder's path. True also when the
-    // folder cannot be looked at.
-    bool FirstInBatch(const std::string& path);
+    // Notes what queued is: a source by its name in its folder and a folder by
+    // itself, whatever their paths. True the first time it comes in what was
+    // given with it, and when it cannot be looked at (its conversion or walk
+    // says why). A source given twice at once, by two paths or by name and in
+    // a folder given too, is queued and counted once, and a folder walked
+    // once; given again later, perhaps changed since, it is converted again.
+    bool NoteFirstTimeGiven(const Queued& queued);
     void Report(const Conversion& done);
     // A folder's walk has ended: its sources come next, in the walk's order.
     // False when the batch was cancelled meanwhile.
@@ -101,8 +105,10 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
-    // The sources of the batch: their folder's device and inode, and their name.
-    std::set<std::tuple<uint64_t, uint64_t, std::string>> m_batchSources;
+    int m_given = 0;  // the calls of Convert so far
+    // What the batch came to, by the number of its Convert call: a source's
+    // folder's device and inode and its name, or a folder's own and "".
+    std::set<std::tuple<int, uint64_t, uint64_t, std::string>> m_batchSeen;
     std::string m_lastPage;                 // full path of the page of this batch written last
     std::vector<std::string> m_pagesAsked;  // the pages Open Page asked the desktop to show
 };

@@ -140,23 +140,29 @@ int UsableCores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
-// Files this process has open: the standard streams and any it was started
-// with. Three when that cannot be told.
-rlim_t OpenFiles() {
-    DIR* folder = opendir("/proc/self/fd");
-    if (!folder) return 3;
+// Files this process has open below limit: the standard streams and any it
+// was started with. Without /proc, each descriptor below the limit (or the
+// first 65536) is asked for.
+rlim_t OpenFiles(rlim_t limit) {
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        rlim_t open = 0;
+        while (dirent* entry = readdir(folder)) open += entry->d_name[0] != '.';
+        closedir(folder);
+        return open > 0 ? open - 1 : 0;  // less the folder's own
+    }
     rlim_t open = 0;
-    while (dirent* entry = readdir(folder)) open += entry->d_name[0] != '.';
-    closedir(folder);
-    return open > 0 ? open - 1 : 3;  // less the folder's own
+    for (rlim_t fd = 0; fd < std::min<rlim_t>(limit, 65536); ++fd)
+        open += fcntl(static_cast<int>(fd), F_GETFD) != -1;
+    return open;
 }
 
 // How the limit on open files is shared, beside the files open already: a job
-// holds up to kFilesPerJob files open at once (its page's folder and the page
-// being written, then the stylesheet's, or its source), the run time up to
-// kRunTimeFiles, and a walk through folders what is left once the jobs asked
-// for have their share, from kWalkFilesLeast to kWalkFilesMost. Where that
-// leaves too little, fewer jobs run.
+// holds up to two files open at once (two folders on the way to its page's,
+// or that folder and the page being written; its source is read whole and
+// closed first), and kFilesPerJob leaves it one to spare; the run time holds up
+// to kRunTimeFiles; a walk through folders takes what the jobs asked for
+// leave, but at least a quarter of the room, from kWalkFilesLeast to
+// kWalkFilesMost. Where that leaves too little, fewer jobs run.
 struct OpenFileShares {
     int jobs;
     size_t walkFiles;
@@ -167,12 +173,13 @@ OpenFileShares ShareTheOpenFiles(int jobs, bool walks) {
     constexpr rlim_t kRunTimeFiles = 2;
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return {jobs, kWalkFilesMost};
-    const rlim_t taken = OpenFiles() + kRunTimeFiles;
+        return {jobs, walks ? kWalkFilesMost : 0};
+    const rlim_t taken = OpenFiles(limit.rlim_cur) + kRunTimeFiles;
     const rlim_t room = limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
     const rlim_t asked = kFilesPerJob * static_cast<rlim_t>(jobs);
     const rlim_t walk =
-        walks ? std::clamp<rlim_t>(room > asked ? room - asked : 0, kWalkFilesLeast, kWalkFilesMost)
+        walks ? std::clamp<rlim_t>(std::max(room > asked ? room - asked : 0, room / 4),
+                                   kWalkFilesLeast, kWalkFilesMost)
               : 0;
     const rlim_t left = room > walk ? room - walk : 0;
     return {static_cast<int>(std::clamp<rlim_t>(left / kFilesPerJob, 1, jobs)), walk};

@@ -601,7 +601,7 @@ TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
 }
 
 // A folder below a dropped one that cannot be read is a failure of the batch,
-// and counts in it.
+// and counts in it once, the dropped one dropped through a link as well.
 TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     if (geteuid() == 0) GTEST_SKIP() << "root may read any folder";
     std::string tree = dir.File("tree");
@@ -610,7 +610,8 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     ASSERT_TRUE(WriteBytes(tree + "/a.c", "int a;\n"));
     ASSERT_TRUE(WriteBytes(tree + "/b.c", "int b;\n"));
     ASSERT_EQ(0, chmod((tree + "/locked").c_str(), 0));
-    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    ASSERT_EQ(0, symlink(tree.c_str(), dir.File("link").c_str()));
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree, dir.File("link")}); });
     ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
                       "/locked: Permission denied",
                   "Build HTML");
@@ -691,7 +692,12 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
         afxtest::DropFiles({tree + "/a.c", tree, dir.File("link") + "/a.c", dir.File("hard.c")});
     });
     ExpectResult("Wrote 3 pages, the last: hard.c.htm", "in " + dir.path());
+    // Given again in a drop of its own, perhaps changed since, it is converted again.
+    ASSERT_TRUE(WriteBytes(tree + "/a.c", "int changed;\n"));
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({tree + "/a.c"}); });
+    ExpectResult("Wrote a.c.htm", "in " + tree);
     EndWithEscape();
+    EXPECT_NE(std::string::npos, ReadBytes(tree + "/a.c.htm").find("changed"));
     EXPECT_TRUE(FileExists(dir.File("hard.c.htm")));
     EXPECT_EQ(Sorted({"a.c", "a.c.htm", "mystyles.css", "readme.txt", "sub"}), Names(tree));
     EXPECT_EQ(Sorted({"b.hpp", "b.hpp.htm", "mystyles.css"}), Names(tree + "/sub"));
@@ -1044,16 +1050,20 @@ TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
     Then(Window::Dialog, [&] {
         EXPECT_TRUE(afxtest::CursorIsBusy());
         EXPECT_FALSE(afxtest::ButtonEnabled("Select File"));
-        afxtest::DropFiles({other});  // waits for the one under way
+        // They wait for the one under way: a source given twice in one drop
+        // counts once, and one given again in a later drop, perhaps changed
+        // meanwhile, once more.
+        afxtest::DropFiles({other, dir.path() + "/./other.cpp"});
     });
+    Then(Window::Dialog, [&] { afxtest::DropFiles({other}); });
     Then(Window::ModelessDialog, [&] {
         EXPECT_EQ("Build HTML", afxtest::Title());
-        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (1 of 2)"}, afxtest::LabelTexts());
+        EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (1 of 3)"}, afxtest::LabelTexts());
         EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
         EXPECT_FALSE(FileExists(other + ".htm"));
         afxtest::Click("Cancel");
     });
-    ExpectResult("Cancelled: 0 of 2 pages written", "");
+    ExpectResult("Cancelled: 0 of 3 pages written", "");
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::CursorIsBusy()); });
     EndWithEscape();
     EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
