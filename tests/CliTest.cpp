@@ -467,12 +467,19 @@ TEST(Cli, FewerOpenFilesThanJobs) {
         int limit;
         const char* jobs;
     } cases[] = {{0, 20, "64"}, {30, 48, "64"}, {0, 12, "1"}};
+#if BUILDHTML_SANITIZED
+    // The sanitizers' run time opens files of its own, a pipe to check memory by.
+    constexpr int kSanitizerFiles = 4;
+#else
+    constexpr int kSanitizerFiles = 0;
+#endif
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.opened) + " files open, limit " + std::to_string(c.limit));
+        const int limit = c.limit + kSanitizerFiles;
+        SCOPED_TRACE(std::to_string(c.opened) + " files open, limit " + std::to_string(limit));
         std::vector<int> inherited;
         for (int i = 0; i < c.opened; ++i) inherited.push_back(open("/dev/null", O_RDONLY));
         CommandResult r =
-            CliAfter("ulimit -n " + std::to_string(c.limit) + " && exec \"$0\" \"$@\"",
+            CliAfter("ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
                      {"-j", c.jobs, "-r", "tree"}, dir.path());
         for (int fd : inherited) close(fd);
         EXPECT_EQ(0, r.status);
