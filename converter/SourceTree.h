@@ -41,8 +41,8 @@ constexpr size_t kWalkFilesLeast = 3;
 // to unreadable with the system's reason (kFolderChangedInWalk for one
 // replaced by a link or a file), and the walk goes on. When source returns
 // false, or stop is set when the walk comes to a folder, the walk stops; the
-// result is false then. The walk holds at most files open at once (kWalkFilesLeast if
-// fewer), besides those source opens.
+// result is false then. The walk holds at most files open at once
+// (kWalkFilesLeast if given fewer), besides those source opens.
 bool ForEachSource(const std::string& folder, const SourceFound& source,
                    const FolderUnreadable& unreadable, const std::atomic<bool>* stop = nullptr,
                    size_t files = kWalkFilesMost);

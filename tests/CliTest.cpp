@@ -478,9 +478,8 @@ TEST(Cli, FewerOpenFilesThanJobs) {
         SCOPED_TRACE(std::to_string(c.opened) + " files open, limit " + std::to_string(limit));
         std::vector<int> inherited;
         for (int i = 0; i < c.opened; ++i) inherited.push_back(open("/dev/null", O_RDONLY));
-        CommandResult r =
-            CliAfter("ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
-                     {"-j", c.jobs, "-r", "tree"}, dir.path());
+        CommandResult r = CliAfter("ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+                                   {"-j", c.jobs, "-r", "tree"}, dir.path());
         for (int fd : inherited) close(fd);
         EXPECT_EQ(0, r.status);
         EXPECT_EQ("", r.err);
