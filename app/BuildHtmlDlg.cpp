@@ -366,9 +366,19 @@ LRESULT CBuildHtmlDlg::OnConversionDone(WPARAM, LPARAM) {
 bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
     // A folder that could not be read counts in the batch as a failure of its own,
     // so that the figures agree with the failures listed.
-    m_failures.insert(m_failures.end(), walk.unreadable.begin(), walk.unreadable.end());
-    m_batchSize += static_cast<int>(walk.unreadable.size());
-    m_batchDone += static_cast<int>(walk.unreadable.size());
+    // One given in the same drop too, or found by another walk of it, counts
+    // once; the walked folder itself was noted when it was queued.
+    int unreadable = 0;
+    for (const Failure& failure : walk.unreadable) {
+        if (failure.path != walk.source &&
+            !NoteFirstTimeGiven({failure.path, true, "", walk.given})) {
+            continue;
+        }
+        m_failures.push_back(failure);
+        ++unreadable;
+    }
+    m_batchSize += unreadable;
+    m_batchDone += unreadable;
     std::string folder = FolderOf(walk.source);
     if (m_cancel.load()) {
         SetResult("Cancelled: no pages written for " + FolderName(walk.source), folder);

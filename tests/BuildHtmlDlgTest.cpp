@@ -620,6 +620,16 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree + "/locked"}); });
     ExpectWarning("error loading file\n" + tree + "/locked: Permission denied", tree + "/locked");
     ExpectResult("locked: error loading file", "in " + tree);
+    // Dropped with the folder above it, in either order, it fails once.
+    for (const std::vector<std::string>& drop :
+         {std::vector<std::string>{tree, tree + "/locked"},
+          std::vector<std::string>{tree + "/locked", tree}}) {
+        ThenWhen(Window::Dialog, Idle, [drop] { afxtest::DropFiles(drop); });
+        ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
+                          "/locked: Permission denied",
+                      "Build HTML");
+        ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
+    }
     EndWithEscape();
     chmod((tree + "/locked").c_str(), 0755);
 }
