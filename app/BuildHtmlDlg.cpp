@@ -147,9 +147,9 @@ struct CBuildHtmlDlg::Conversion {
         ConvertOptions options;
         options.cancel = &window->m_cancel;
         options.walkedFrom = walkedFrom;
-        options.progress = [this](uint64_t done, uint64_t total) {
-            this->done.store(done);
-            this->total.store(total);
+        options.progress = [this](uint64_t soFar, uint64_t size) {
+            done.store(soFar);
+            total.store(size);
         };
         result = ConvertFile(source, options);
     }

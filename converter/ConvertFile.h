@@ -63,7 +63,8 @@ struct ConvertResult {
 };
 
 // The words for an error of a result: the system's reason ("No such file or
-// directory") or the road's own ("not a regular file", "too large (2 GiB or more)").
+// directory"), the streams' own ("not a regular file", "too large (2 GiB or
+// more)") or the road's own ("the page would replace its source").
 std::string ReasonText(int error);
 
 // Where the page of a source goes: the source path with ".htm" appended.

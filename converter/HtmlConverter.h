@@ -11,12 +11,9 @@
 #include "LineTokenizer.h"
 #include "PageWriter.h"
 
-class CStream;
-
 // Call in this order: construct, BeginPage (or BeginPageOnStandardOutput),
-// ConvertAll, EndPage. The input stream
-// is borrowed: never opened or closed here. The page is written in text mode, so
-// each of its lines ends in CR LF.
+// ConvertAll, EndPage. The input stream is borrowed: never opened or closed
+// here. The page is written in text mode, so each of its lines ends in CR LF.
 class CHtmlConverter {
 public:
     explicit CHtmlConverter(CStream* input);

@@ -237,7 +237,8 @@ inline __attribute__((always_inline)) const char* CLineTokenizer<Writer>::Operat
 
 template <class Writer>
 inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() {
-    static_assert(kSourceSlack >= 32, "a word is looked up reading 32 bytes past its end");
+    static_assert(kSourceSlack >= 32,
+                  "a word is looked up reading 32 bytes from its start, and may end its line");
     if (pendingLength_ == 0) return;
     const char* word = pending_;
     size_t length = static_cast<size_t>(pendingLength_);

@@ -36,7 +36,8 @@ constexpr PieceMarkup kPieceMarkup[kPieceClassCount] = {
     {"<span class=string>", 19, "</span>", 7, true},     // kCharacter
 };
 
-// The most bytes a class's two literals take together.
+// A bound on the bytes a class's two literals take together, which the room
+// for a short piece counts on (checked below).
 constexpr size_t kLongestLiterals = 64;
 
 constexpr bool MarkupLengthsAreRight() {

@@ -17,8 +17,8 @@ enum : int {
     STREAM_FOLDER_REPLACED,            // a folder reached through a link put on the way
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
-// or the streams' own ("not a regular file", "too large (2 GiB or more)", "empty file",
-// "fewer bytes than its size").
+// or, for each of the streams' own above, a few of its own ("not a regular file",
+// "too large (2 GiB or more)", ...).
 const char* StreamErrorText(int error);
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
@@ -70,9 +70,11 @@ public:
     // under a temporary name beside name, created exclusively with permissions
     // less the umask; CloseIntoPlace then gives it the name, while Close (or the
     // destructor) removes it and leaves name as it was. Refuses, without opening
-    // it, a folder or a FIFO, device or socket at name; and, when beneath is
-    // given, a name whose folder is not beneath or below it, reached from it
-    // without following a link (STREAM_FOLDER_REPLACED).
+    // it, a folder or a FIFO, device or socket at name, a link to a standard
+    // stream's file (STREAM_STANDARD_STREAM_LINK) and a file there this process
+    // may not write (EACCES, unless permissions leave the owner no write either);
+    // and, when beneath is given, a name whose folder is not beneath or below it,
+    // reached from it without following a link (STREAM_FOLDER_REPLACED).
     bool OpenBeside(const char* name, unsigned mode, unsigned permissions,
                     const char* beneath = nullptr);
     // Closes a stream of OpenBeside and renames its file to the name given there:

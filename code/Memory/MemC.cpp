@@ -10,7 +10,8 @@
 
 namespace {
 
-// The tag and line this module hands an allocator with each block it asks for.
+// The tag and line this module hands an allocator with each block it asks for:
+// fixed values that allocators have always been given, not where the call stands.
 const char kModuleTag[] = "code\\Memory/MemC";
 const int kModuleLine = 32;
 
