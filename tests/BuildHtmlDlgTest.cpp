@@ -585,15 +585,13 @@ TEST_F(BuildHtmlDlgTest, PageThatCannotBeWrittenIsAnErrorWritingFile) {
 }
 
 TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any folder; the test with a folder at the page's path "
-                        "stands in for it";
-    }
     std::string folder = dir.File("locked");
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     std::string locked = folder + "/a.cpp";
     ASSERT_TRUE(WriteBytes(locked, "int a;\n"));
     ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+    OrdinaryUserScope user(dir.path());  // root may write into any folder
+    if (!user.Why().empty()) GTEST_SKIP() << user.Why();
     SelectFile(locked);
     ExpectWarning("error writing file\n" + locked + ".htm: Permission denied", locked + ".htm");
     EndWithEscape();
@@ -603,7 +601,6 @@ TEST_F(BuildHtmlDlgTest, PageInFolderWithoutRightsIsAnErrorWritingFile) {
 // A folder below a dropped one that cannot be read is a failure of the batch,
 // and counts in it once, the dropped one dropped through a link as well.
 TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may read any folder";
     std::string tree = dir.File("tree");
     ASSERT_EQ(0, mkdir(tree.c_str(), 0755));
     ASSERT_EQ(0, mkdir((tree + "/locked").c_str(), 0755));
@@ -611,6 +608,8 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     ASSERT_TRUE(WriteBytes(tree + "/b.c", "int b;\n"));
     ASSERT_EQ(0, chmod((tree + "/locked").c_str(), 0));
     ASSERT_EQ(0, symlink(tree.c_str(), dir.File("link").c_str()));
+    OrdinaryUserScope user(dir.path());  // root may read any folder
+    if (!user.Why().empty()) GTEST_SKIP() << user.Why();
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree, dir.File("link")}); });
     ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
                       "/locked: Permission denied",

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,15 +42,27 @@ std::string TempDir::File(const std::string& name) const {
     return path_ + "/" + name;
 }
 
-int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    constexpr uid_t kNobody = 65534;
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Makes user and group kNobody the owner of folder and all in it; false when
+// one could not be given.
+bool GiveToNobody(const std::string& folder) {
     std::error_code ec;
-    if (lchown(folder.c_str(), kNobody, kNobody) != 0) return -1;
+    if (lchown(folder.c_str(), kNobody, kNobody) != 0) return false;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (lchown(it->path().c_str(), kNobody, kNobody) != 0) return -1;
+        if (lchown(it->path().c_str(), kNobody, kNobody) != 0) return false;
     }
+    return !ec;
+}
+
+}  // namespace
+
+int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body) {
+    if (geteuid() != 0) return body();
+    if (!GiveToNobody(folder)) return -1;
     pid_t child = fork();
     if (child == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
@@ -58,6 +71,33 @@ int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body) 
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+OrdinaryUserScope::OrdinaryUserScope(const std::string& folder) {
+    if (geteuid() != 0) return;
+    if (!GiveToNobody(folder)) {
+        why_ = "cannot give " + folder + " to user 65534";
+        return;
+    }
+    // The effective ids only, which glibc sets in every thread: the saved ones
+    // stay root's, so that the destructor may take them back.
+    int count = getgroups(0, nullptr);
+    groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
+    if (count < 0 || getgroups(count, groups_.data()) != count || setgroups(0, nullptr) != 0 ||
+        setegid(kNobody) != 0 || seteuid(kNobody) != 0) {
+        why_ = "cannot act as user 65534";
+    } else if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
+        why_ = "user 65534 cannot reach " + folder;
+    }
+    changed_ = true;
+}
+
+OrdinaryUserScope::~OrdinaryUserScope() {
+    if (!changed_) return;
+    // Back to root, who may take every id again.
+    if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(groups_.size(), groups_.data()) != 0) {
+        std::abort();  // the tests after this one would run with the wrong rights
+    }
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -2,6 +2,8 @@
 // Small helpers for tests that work on real files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -42,5 +44,24 @@ bool PageGrownPast(const std::string& folder, const std::string& page, long long
 // and all in it; otherwise in this process. What body returned, or -1 when the
 // child could not run it.
 int AsOrdinaryUser(const std::string& folder, const std::function<int()>& body);
+// While it lives, as root, this process and all its threads act as user and
+// group 65534, made owner of folder and all in it, so that the rights of files
+// count: for tests whose threads rule out a child process. As any other user it
+// does nothing.
+class OrdinaryUserScope {
+public:
+    explicit OrdinaryUserScope(const std::string& folder);
+    ~OrdinaryUserScope();
+    OrdinaryUserScope(const OrdinaryUserScope&) = delete;
+    OrdinaryUserScope& operator=(const OrdinaryUserScope&) = delete;
+
+    // "" when the rights of files count from here on; otherwise why they do not.
+    const std::string& Why() const { return why_; }
+
+private:
+    std::vector<gid_t> groups_;
+    bool changed_ = false;
+    std::string why_;
+};
 // A source of many lines, size bytes or a little more.
 std::string LargeSource(size_t size);
