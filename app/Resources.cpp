@@ -79,6 +79,19 @@ const AfxResourceTable kResources = {
      "C or C++ source beside it, named FILE.htm. Each FILE given is converted as the\n"
      "window opens, as if picked with Select File; a folder gives the C and C++\n"
      "sources in it and below it."},
+    "Select File picks a C or C++ source and writes its syntax-highlighted HTML page "
+    "beside it, named after it with .htm added. Open Page shows that page in the web "
+    "browser.\n"
+    "\n"
+    "Sources and whole folders dropped on the window are converted one after another; a "
+    "folder gives the C and C++ sources in it and below it. A long conversion shows a box "
+    "whose Cancel leaves the older page as it was.\n"
+    "\n"
+    "A page takes its colours from the mystyles.css beside it, which is written there when "
+    "there is none.\n"
+    "\n"
+    "The window's menu (the right mouse button, or Shift+F10) opens the About box. The "
+    "manual page, man buildhtml-gui, says more.",
 };
 
 }  // namespace

@@ -1119,6 +1119,31 @@ TEST_F(BuildHtmlDlgTest, SystemMenuOpensAboutBox) {
     EndWithEscape();
 }
 
+// F1 shows how to use the window, over the window it was pressed in.
+TEST_F(BuildHtmlDlgTest, F1ShowsHelp) {
+    for (bool inAbout : {false, true}) {
+        if (inAbout) {
+            Then(Window::Dialog, afxtest::PressShiftF10);
+            Then(Window::Menu, [] { afxtest::ChooseMenuItem("&About Zentrel..."); });
+        }
+        Then(Window::Dialog, [inAbout] {
+            EXPECT_EQ(inAbout ? "About Zentrel" : "Build HTML", afxtest::Title());
+            afxtest::PressF1();
+        });
+        Then(Window::MessageBox, [] {
+            EXPECT_EQ("Build HTML Help", afxtest::Title());
+            std::string text = afxtest::MessageText();
+            EXPECT_EQ(0u, text.find("Select File picks a C or C++ source")) << text;
+            EXPECT_NE(std::string::npos, text.find("man buildhtml-gui")) << text;
+            EXPECT_TRUE(afxtest::FitsTheScreen()) << "its OK button out of reach";
+            afxtest::PressEscape();
+        });
+        if (inAbout) Then(Window::Dialog, [] { afxtest::Click("OK"); });
+    }
+    Then(Window::Dialog, [] { EXPECT_EQ("Build HTML", afxtest::Title()); });
+    EndWithEscape();
+}
+
 TEST_F(BuildHtmlDlgTest, SystemMenuCloseEndsTheDialog) {
     Then(Window::Dialog, afxtest::PressShiftF10);
     Then(Window::Menu, [] { afxtest::ChooseMenuItem("&Close"); });

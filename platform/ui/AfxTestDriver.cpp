@@ -432,6 +432,9 @@ void PressEscape() {
 void PressShiftF10() {
     PostKey(Qt::Key_F10, Qt::ShiftModifier);
 }
+void PressF1() {
+    PostKey(Qt::Key_F1, Qt::NoModifier);
+}
 
 void RightClick() {
     QWidget* w = Current();

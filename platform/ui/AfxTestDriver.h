@@ -72,6 +72,7 @@ double ProgressBarPart();
 void Click(const std::string& buttonText);
 void PressEscape();
 void PressShiftF10();
+void PressF1();
 void RightClick();
 void CloseBox();
 void Minimize();

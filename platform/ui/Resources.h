@@ -62,6 +62,9 @@ struct AfxResourceTable {
     const AfxIconResource* icons;
     int iconCount;
     AfxVersionInfo version;
+    // What help (F1) shows: how to use the program's windows, in paragraphs
+    // apart by empty lines; null for none.
+    const char* help;
 };
 
 // The program's own resources; each program using this layer defines it.

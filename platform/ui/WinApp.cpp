@@ -2,6 +2,10 @@
 
 #include "WinApp.h"
 
+#include <QApplication>
+#include <QMessageBox>
+
+#include "Resources.h"
 #include "UiPrivate.h"
 
 namespace {
@@ -20,6 +24,16 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::InitInstance() {
     return TRUE;
+}
+
+void CWinApp::OnHelp() {
+    const AfxResourceTable& resources = AfxGetResourceTable();
+    if (!resources.help) return;
+    QMessageBox box(QMessageBox::Information,
+                    AfxToQt(resources.version.fileDescription) + QStringLiteral(" Help"),
+                    AfxToQt(resources.help), QMessageBox::Ok, QApplication::activeModalWidget());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 HICON CWinApp::LoadIcon(UINT id) const {

@@ -25,8 +25,9 @@ public:
     // Dialog controls on Linux are drawn in the desktop's own style; there is no
     // separate 3-D look to switch on.
     BOOL Enable3dControlsStatic() { return TRUE; }
-    // The program ships no help file, so there is nothing for help to open.
-    void OnHelp() {}
+    // Shows the program's help of its resources in a box over the window in use,
+    // and waits until it is dismissed; nothing when the program has none.
+    void OnHelp();
 
     CWnd* m_pMainWnd = nullptr;
 
