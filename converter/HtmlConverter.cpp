@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <typeinfo>
 
 #include "MemC.h"
 #include "PageText.h"
@@ -83,11 +82,9 @@ bool CHtmlConverter::InputIsUtf8() {
     }
     unsigned left = size - static_cast<unsigned>(start);
     Utf8Check check;
-    // A memory stream's bytes are looked at where they lie, without a copy; a
-    // class made from it may read otherwise, so only the memory stream itself.
-    if (typeid(*input_) == typeid(CMemoryStream)) {
-        const unsigned char* block = static_cast<CMemoryStream*>(input_)->Block();
-        check.Feed(block + start, left);
+    // A memory stream's bytes are looked at where they lie, without a copy.
+    if (CMemoryStream* memory = PlainMemoryStream(input_)) {
+        check.Feed(memory->Block() + start, left);
         return check.IsUtf8();
     }
     // Reads exactly what is left, so an end flag stays clear, then goes back.

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
 
 #include "MemC.h"
 #include "Stream.h"
@@ -52,9 +51,8 @@ bool CLineBuffer::ReadLineSlowly(CStream* input) {
 }
 
 void CLineBuffer::LookInPlace(CStream* input) {
-    // Only the memory stream itself: a class made from it may read otherwise.
-    if (typeid(*input) != typeid(CMemoryStream)) return;
-    CMemoryStream* memory = static_cast<CMemoryStream*>(input);
+    CMemoryStream* memory = PlainMemoryStream(input);
+    if (!memory) return;
     const char* block = reinterpret_cast<const char*>(memory->Block());
     unsigned size = memory->GetSize();
     int32_t at = block ? memory->Tell() : -1;

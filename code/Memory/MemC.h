@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 
 #include "Stream.h"
 
@@ -114,3 +115,11 @@ private:
     std::string name_;
     int loadError_;
 };
+
+// The stream when it is a memory stream itself, whose block may be read where it
+// lies; null for any other, a class made from CMemoryStream among them, which
+// may read otherwise.
+inline CMemoryStream* PlainMemoryStream(CStream* stream) {
+    return stream && typeid(*stream) == typeid(CMemoryStream) ? static_cast<CMemoryStream*>(stream)
+                                                              : nullptr;
+}
