@@ -998,7 +998,7 @@ TEST_F(BuildHtmlDlgTest, ClosingTheWindowStopsTheConversion) {
         ThenWhen(
             Window::Dialog, [this] { return PartWritten(); }, close);
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
-        EXPECT_TRUE(ReadBytes(source + ".htm") == "the older page");
+        EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
         EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }
 }
@@ -1040,7 +1040,7 @@ TEST_F(BuildHtmlDlgTest, StopSignalClosesWhatIsInTheWay) {
         c.openAndStop();
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
         EXPECT_EQ(SIGTERM, AfxStopSignal());
-        EXPECT_TRUE(ReadBytes(source + ".htm") == "the older page");
+        EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
         EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }
     AfxGetApp()->m_pMainWnd = nullptr;
@@ -1068,14 +1068,14 @@ TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
     Then(Window::ModelessDialog, [&] {
         EXPECT_EQ("Build HTML", afxtest::Title());
         EXPECT_EQ(std::vector<std::string>{"Converting main.cpp (1 of 3)"}, afxtest::LabelTexts());
-        EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+        EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
         EXPECT_FALSE(FileExists(other + ".htm"));
         afxtest::Click("Cancel");
     });
     ExpectResult("Cancelled: 0 of 3 pages written", "");
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::CursorIsBusy()); });
     EndWithEscape();
-    EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+    EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
     EXPECT_EQ(Sorted({"main.cpp", "main.cpp.htm", "mystyles.css", "other.cpp"}), Names(dir.path()));
 }
 
@@ -1087,7 +1087,7 @@ TEST_F(BuildHtmlDlgTest, CancelLeavesTheOlderPage) {
     Then(Window::ModelessDialog, [] { afxtest::Click("Cancel"); });
     ExpectResult("Cancelled: main.cpp.htm is left as it was", "in " + dir.path());
     EndWithEscape();
-    EXPECT_EQ("the older page", ReadBytes(source + ".htm"));
+    EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
     EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 

@@ -254,7 +254,7 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     ConvertOptions options;
     options.cancel = &cancel;
     EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
-    EXPECT_EQ("older page", ReadBytes(page));
+    EXPECT_EQ("older page", Abridged(ReadBytes(page)));
 
     cancel = false;
     uint64_t reported = 0;
@@ -267,7 +267,7 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
     EXPECT_GE(reported, big.size() / 2);
     EXPECT_LT(reported, big.size());
-    EXPECT_EQ("older page", ReadBytes(page));
+    EXPECT_EQ("older page", Abridged(ReadBytes(page)));
     EXPECT_EQ((std::vector<std::string>{"main.cpp", "main.cpp.htm"}), Names(dir.path()));
 
     // Cancelled at the last report before the end, after which the conversion
@@ -279,7 +279,7 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
         if (done < total) cancel = true;
     };
     EXPECT_EQ(ConvertOutcome::Cancelled, ConvertFile(source, options).outcome);
-    EXPECT_EQ("older page", ReadBytes(page));
+    EXPECT_EQ("older page", Abridged(ReadBytes(page)));
 
     // Not cancelled, the last report is of the whole source, once the page is in place.
     cancel = false;

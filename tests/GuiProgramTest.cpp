@@ -237,7 +237,7 @@ TEST(GuiProgram, StopSignalLeavesTheOlderPage) {
         // It ends by the signal it took first, whichever the system gave it first.
         EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), result.signal))
             << result.signal;
-        EXPECT_EQ("the older page", ReadBytes(page));
+        EXPECT_EQ("the older page", Abridged(ReadBytes(page)));
         EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
     }
 }

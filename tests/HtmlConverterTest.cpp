@@ -196,7 +196,7 @@ TEST(ConvertAll, StopFlagTakesWithinALongLine) {
     ASSERT_EQ(1u, temporaries.size());
     EXPECT_LE(ReadBytes(dir.File(temporaries[0])).size(), 64u * 1024);  // one part at most
     converter.EndPage();
-    EXPECT_EQ("the older page", ReadBytes(page));
+    EXPECT_EQ("the older page", Abridged(ReadBytes(page)));
     EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }
 

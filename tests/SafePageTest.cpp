@@ -516,7 +516,7 @@ TEST(SafePage, FileSizeLimit) {
     EXPECT_EQ(0, r.signal);
     EXPECT_EQ(1, r.status);
     EXPECT_EQ("buildhtml: error writing file: big.c.htm: File too large\n", r.err);
-    EXPECT_EQ("older page", ReadBytes(dir.File("big.c.htm")));
+    EXPECT_EQ("older page", Abridged(ReadBytes(dir.File("big.c.htm"))));
     EXPECT_TRUE(FileExists(dir.File("small.c.htm")));
     EXPECT_EQ(std::vector<std::string>{}, Temporaries(dir.path()));
 }

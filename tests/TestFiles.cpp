@@ -105,6 +105,12 @@ std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string Abridged(const std::string& bytes) {
+    constexpr size_t kShown = 200;
+    if (bytes.size() <= kShown) return bytes;
+    return bytes.substr(0, kShown) + "... (" + std::to_string(bytes.size()) + " bytes in all)";
+}
+
 bool WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -28,6 +28,10 @@ private:
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::string& path);
+// The bytes as they stand when there are at most 200 of them; otherwise their
+// first 200 and how many there are, so that a failed comparison with a large
+// page prints a few lines, not the page.
+std::string Abridged(const std::string& bytes);
 // Creates or truncates path and writes bytes to it; false on failure.
 bool WriteBytes(const std::string& path, const std::string& bytes);
 // True when something of that name stands there, a dangling link included.
