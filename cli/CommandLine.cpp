@@ -232,5 +232,9 @@ CommandLineAction ParseCommandLine(int argc, const char* const* argv, CommandLin
         *error = "--index goes with -r or -d";
         return CommandLineAction::Error;
     }
+    if (line->index && standardInputs == static_cast<int>(line->sources.size())) {
+        *error = "--index links the pages of FILEs, and standard input (-) is none";
+        return CommandLineAction::Error;
+    }
     return CommandLineAction::Run;
 }

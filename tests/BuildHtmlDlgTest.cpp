@@ -611,7 +611,7 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     OrdinaryUserScope user(dir.path());  // root may read any folder
     if (!user.Why().empty()) GTEST_SKIP() << user.Why();
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree, dir.File("link")}); });
-    ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
+    ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror loading file: " + tree +
                       "/locked: Permission denied",
                   "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
@@ -624,7 +624,7 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
          {std::vector<std::string>{tree, tree + "/locked"},
           std::vector<std::string>{tree + "/locked", tree}}) {
         ThenWhen(Window::Dialog, Idle, [drop] { afxtest::DropFiles(drop); });
-        ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + tree +
+        ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror loading file: " + tree +
                           "/locked: Permission denied",
                       "Build HTML");
         ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
@@ -664,7 +664,7 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
     std::string missing = dir.File("missing.cpp");
     ASSERT_TRUE(WriteBytes(latin1, "int cafe;\n"));
     Then(Window::Dialog, [&] { afxtest::DropFiles({source, missing, latin1}); });
-    ExpectWarning("Wrote 2 of 3 pages; these failed:\nerror loading file: " + missing +
+    ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last: caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
@@ -765,7 +765,7 @@ TEST_F(BuildHtmlDlgTest, LongFolderWalkKeepsTheWindowAnswering) {
 TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     std::string missing = dir.File("missing.h");
     dialog->ConvertWhenShown({source, missing});
-    ExpectWarning("Wrote 1 of 2 pages; these failed:\nerror loading file: " + missing +
+    ExpectWarning("Wrote 1 of 2 pages; this failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
     ExpectResult("Wrote 1 of 2 pages, the last: main.cpp.htm", "in " + dir.path());
@@ -832,7 +832,7 @@ TEST_F(BuildHtmlDlgTest, PagesOfADroppedFolderStayInIt) {
         EXPECT_EQ(0, rename((tree + "/z").c_str(), dir.File("z.old").c_str()));
         EXPECT_EQ(0, symlink(outside.c_str(), (tree + "/z").c_str()));
     });
-    ExpectWarning("Wrote 1 of 2 pages; these failed:\nerror writing file: " + tree +
+    ExpectWarning("Wrote 1 of 2 pages; this failed:\nerror writing file: " + tree +
                       "/z/z.cpp.htm: its folder was replaced by a link since its source was found",
                   "Build HTML");
     ExpectResult("Wrote 1 of 2 pages, the last: slow.cpp.htm", "in " + tree + "/a");
@@ -975,7 +975,7 @@ TEST_F(BuildHtmlDlgTest, BatchProgressCountsFiles) {
             EXPECT_LT(part, 1.0);
             afxtest::Click("Cancel");
         });
-    ExpectWarning("Cancelled: 2 of 4 pages written; these failed:\nerror loading file: " + missing +
+    ExpectWarning("Cancelled: 2 of 4 pages written; this failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
     ExpectResult("Cancelled: 2 of 4 pages written", "");

@@ -196,6 +196,13 @@ TEST_F(CliTree, CommandLines) {
          "buildhtml: --index goes with -r or -d\nTry 'buildhtml --help' for more information.\n",
          {},
          {}},
+        {{"--index", "-r", "-"},
+         "",
+         2,
+         "buildhtml: --index links the pages of FILEs, and standard input (-) is none\n"
+         "Try 'buildhtml --help' for more information.\n",
+         {},
+         {}},
         {{"-", "-"},
          "",
          2,
