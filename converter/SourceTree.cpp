@@ -125,11 +125,17 @@ int OpenBelow(int at, const std::vector<std::string>& names, size_t* failed) {
     return fd;
 }
 
-// What a walk of a folder comes to: the walk stopped, or went on (kGoing), or a
-// folder above, at the depth given, could not be opened again (it was replaced
-// or removed meanwhile, and is reported): the walk goes on after it.
-constexpr long kStopped = -1;
-constexpr long kGoing = 0;
+// What a walk of a folder comes to.
+struct WalkEnd {
+    enum Kind {
+        kGoing,       // the walk goes on
+        kStopped,     // it was asked to stop
+        kFolderGone,  // a folder above could not be opened again: the walk goes on after it
+    } kind = kGoing;
+    // With kFolderGone, that folder's depth (at least 1). It was replaced or
+    // removed meanwhile, and is reported.
+    size_t goneDepth = 0;
+};
 
 // What a walk is given and keeps to, however deep it goes.
 struct WalkOf {
@@ -143,14 +149,14 @@ struct WalkOf {
 // folder open as held through the names below it, which are never a link: the
 // walk stays in the tree however its folders are moved or replaced meanwhile.
 // The walk holds holding folders open above this one, the top among them.
-long Walk(const WalkOf& walk, int held, std::vector<std::string>& below, size_t depth,
-          size_t holding, const std::string& path) {
+WalkEnd Walk(const WalkOf& walk, int held, std::vector<std::string>& below, size_t depth,
+             size_t holding, const std::string& path) {
     // Asked at each folder, so a walk through folders without sources stops too.
-    if (walk.stop && walk.stop->load()) return kStopped;
+    if (walk.stop && walk.stop->load()) return {WalkEnd::kStopped};
     // A source below a path this long could not be opened by its path.
     if (path.size() >= PATH_MAX) {
         walk.unreadable(path, ENAMETOOLONG);
-        return kGoing;
+        return {};
     }
     size_t opened = 0;
     int fd = OpenBelow(held, below, &opened);
@@ -163,17 +169,18 @@ long Walk(const WalkOf& walk, int held, std::vector<std::string>& below, size_t 
         std::string failed = path;
         for (size_t i = 0; i < above; ++i) failed.erase(failed.rfind('/'));
         walk.unreadable(failed, error);
-        return above == 0 ? kGoing : static_cast<long>(depth - above);
+        if (above == 0) return {};
+        return {WalkEnd::kFolderGone, depth - above};
     }
     // A folder that could not be read to its end is reported, and what was read
     // of it is walked all the same.
     FolderEntries entries;
     if (int error = ReadFolder(fd, entries)) walk.unreadable(path, error);
     std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
-    long result = kGoing;
+    WalkEnd result;
     for (const std::string& sourceName : entries.sources) {
         if (!walk.source(prefix + sourceName)) {
-            result = kStopped;
+            result.kind = WalkEnd::kStopped;
             break;
         }
     }
@@ -184,14 +191,15 @@ long Walk(const WalkOf& walk, int held, std::vector<std::string>& below, size_t 
     std::vector<std::string> fromHere;
     std::vector<std::string>& route = holds ? fromHere : below;
     if (!holds) ::close(fd);
-    for (size_t i = 0; result == kGoing && i < entries.folders.size(); ++i) {
+    for (size_t i = 0; result.kind == WalkEnd::kGoing && i < entries.folders.size(); ++i) {
         route.push_back(entries.folders[i]);
-        long after = Walk(walk, holds ? fd : held, route, depth + 1, holding + (holds ? 1 : 0),
-                          prefix + entries.folders[i]);
+        WalkEnd after = Walk(walk, holds ? fd : held, route, depth + 1, holding + (holds ? 1 : 0),
+                             prefix + entries.folders[i]);
         route.pop_back();
         // A folder gone at this depth or above ends this walk too; one gone
         // below it was that folder, and the next is walked.
-        if (after == kStopped || (after > kGoing && static_cast<size_t>(after) <= depth))
+        if (after.kind == WalkEnd::kStopped ||
+            (after.kind == WalkEnd::kFolderGone && after.goneDepth <= depth))
             result = after;
     }
     if (holds) ::close(fd);
@@ -242,7 +250,7 @@ bool ForEachSource(const std::string& folder, const SourceFound& source,
     }
     std::vector<std::string> below;
     const WalkOf walk = {source, unreadable, stop, std::max(files, kWalkFilesLeast)};
-    long result = Walk(walk, top, below, 0, 1, folder);
+    const WalkEnd end = Walk(walk, top, below, 0, 1, folder);
     ::close(top);
-    return result != kStopped;
+    return end.kind != WalkEnd::kStopped;
 }
