@@ -57,7 +57,7 @@ std::vector<std::string> BrowserReport(const TempDir& dir, const std::string& ch
 TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
     std::string chromium = FindChromium();
     if (chromium.empty()) {
-        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+        GTEST_SKIP() << kNoChromium;
     }
     TempDir dir;
     std::vector<std::string> report =
@@ -78,7 +78,7 @@ TEST(Browser, ShowsSourceTextExactlyAndRunsNoScript) {
 TEST(Browser, OpenLiteralColoursOnlyItsOwnLine) {
     std::string chromium = FindChromium();
     if (chromium.empty()) {
-        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+        GTEST_SKIP() << kNoChromium;
     }
     TempDir dir;
     std::vector<std::string> lines =

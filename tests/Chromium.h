@@ -7,6 +7,8 @@
 
 // The path of chromium on PATH; empty when there is none.
 std::string FindChromium();
+// Why a test that needs it is skipped without it.
+constexpr char kNoChromium[] = "chromium is not installed (scripts/setup --test installs it)";
 
 // Opens harness (a file path) in headless Chromium with the extra flags, lets
 // its scripts run, and returns the text the harness wrote between "RESULT|" and

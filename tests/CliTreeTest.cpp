@@ -625,8 +625,7 @@ TEST_F(CliTree, IndexOfTheSite) {
     for (const std::string& link : links) EXPECT_TRUE(FileExists(dir.File("site/" + link))) << link;
 
     std::string chromium = FindChromium();
-    if (chromium.empty())
-        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    if (chromium.empty()) GTEST_SKIP() << kNoChromium;
     ASSERT_TRUE(WriteBytes(dir.File("site/harness.html"), R"(<!doctype html>
 <html><body><pre id="out"></pre><iframe id="index" src="index.htm"></iframe>
 <script>

@@ -75,8 +75,7 @@ TEST(Stylesheet, EveryClassReadableInBothSchemes) {
 // (the stylesheet outweighs the page's own bgcolor) and so do the colours.
 TEST(Stylesheet, BrowserShowsTheSchemeAskedFor) {
     std::string chromium = FindChromium();
-    if (chromium.empty())
-        GTEST_SKIP() << "chromium is not installed (scripts/setup --test installs it)";
+    if (chromium.empty()) GTEST_SKIP() << kNoChromium;
     TempDir dir;
     ASSERT_TRUE(WriteBytes(dir.File("scheme.cpp"), "int x; // note\n"));
     ASSERT_EQ(ConvertOutcome::PageWritten, ConvertFile(dir.File("scheme.cpp")).outcome);
