@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTreeView>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -24,6 +27,9 @@ namespace {
 
 // The folder of the file last chosen in this run; nothing is kept between runs.
 std::string lastFolder;
+
+// The width the file dialog opens at, in pixels, at the least.
+constexpr int kFileDialogWidth = 800;
 
 // "*.cpp" as "*.[cC][pP][pP]": the desktop's file dialogs match patterns with
 // case, while the program's filters were written to match without it.
@@ -230,6 +236,17 @@ int CFileDialog::DoModal() {
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     QStringList filters = ToolkitFilters(filter_);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    // The list of files in detail shows each size, kind and date whole, and
+    // the names take the rest of a window wide enough for both.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* columns = details->header();
+        columns->setStretchLastSection(false);
+        columns->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < columns->count(); ++i)
+            columns->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+        dialog.resize(std::max(dialog.sizeHint().width(), kFileDialogWidth),
+                      dialog.sizeHint().height());
+    }
     if (!lastFolder.empty() && IsFolder(lastFolder)) {
         dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(lastFolder)));
     }
