@@ -482,10 +482,9 @@ void CBuildHtmlDlg::ShowFailures() {
         MessageBox(text.c_str(), Shown(failure.path).c_str(), MB_ICONWARNING | MB_OK);
         return;
     }
-    const bool one = failures.size() == 1;
-    std::string text = m_batchSize > 0
-                           ? PagesWritten() + (one ? "; this failed:" : "; these failed:")
-                           : (one ? "This failed:" : "These failed:");
+    // A single failure outside a batch has the box above.
+    const char* failed = failures.size() == 1 ? "; this failed:" : "; these failed:";
+    std::string text = m_batchSize > 0 ? PagesWritten() + failed : "These failed:";
     for (size_t i = 0; i < failures.size() && i < kFailuresShown; ++i) {
         text += "\n" + std::string(failures[i].what) + ": " + Shown(failures[i].path) + ": " +
                 ReasonText(failures[i].error);

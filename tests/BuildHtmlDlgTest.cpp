@@ -1119,29 +1119,40 @@ TEST_F(BuildHtmlDlgTest, SystemMenuOpensAboutBox) {
     EndWithEscape();
 }
 
-// F1 shows how to use the window, over the window it was pressed in.
+// F1 shows how to use the window: over the window it was pressed in, or, in the
+// box of a conversion's progress, which goes when the conversion ends, over the
+// main window.
 TEST_F(BuildHtmlDlgTest, F1ShowsHelp) {
-    for (bool inAbout : {false, true}) {
-        if (inAbout) {
-            Then(Window::Dialog, afxtest::PressShiftF10);
-            Then(Window::Menu, [] { afxtest::ChooseMenuItem("&About Zentrel..."); });
-        }
-        Then(Window::Dialog, [inAbout] {
-            EXPECT_EQ(inAbout ? "About Zentrel" : "Build HTML", afxtest::Title());
-            afxtest::PressF1();
-        });
-        Then(Window::MessageBox, [] {
+    AfxGetApp()->m_pMainWnd = dialog.get();
+    WriteSlowSource(source);
+    auto expectHelpOver = [](const std::string& owner) {
+        Then(Window::MessageBox, [owner] {
             EXPECT_EQ("Build HTML Help", afxtest::Title());
+            EXPECT_EQ(owner, afxtest::OwnerTitle());
+            EXPECT_FALSE(afxtest::OwnerIsModeless());
             std::string text = afxtest::MessageText();
             EXPECT_EQ(0u, text.find("Select File picks a C or C++ source")) << text;
             EXPECT_NE(std::string::npos, text.find("man buildhtml-gui")) << text;
             EXPECT_TRUE(afxtest::FitsTheScreen()) << "its OK button out of reach";
             afxtest::PressEscape();
         });
-        if (inAbout) Then(Window::Dialog, [] { afxtest::Click("OK"); });
-    }
-    Then(Window::Dialog, [] { EXPECT_EQ("Build HTML", afxtest::Title()); });
+    };
+    Then(Window::Dialog, afxtest::PressF1);
+    expectHelpOver("Build HTML");
+    Then(Window::Dialog, afxtest::PressShiftF10);
+    Then(Window::Menu, [] { afxtest::ChooseMenuItem("&About Zentrel..."); });
+    Then(Window::Dialog, [] {
+        EXPECT_EQ("About Zentrel", afxtest::Title());
+        afxtest::PressF1();
+    });
+    expectHelpOver("About Zentrel");
+    Then(Window::Dialog, [] { afxtest::Click("OK"); });
+    SelectFile(source);
+    Then(Window::ModelessDialog, afxtest::PressF1);
+    expectHelpOver("Build HTML");
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_EQ("Build HTML", afxtest::Title()); });
     EndWithEscape();
+    AfxGetApp()->m_pMainWnd = nullptr;
 }
 
 TEST_F(BuildHtmlDlgTest, SystemMenuCloseEndsTheDialog) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,25 +80,34 @@ OrdinaryUserScope::OrdinaryUserScope(const std::string& folder) {
         why_ = "cannot give " + folder + " to user 65534";
         return;
     }
-    // The effective ids only, which glibc sets in every thread: the saved ones
-    // stay root's, so that the destructor may take them back.
+    dumpable_ = prctl(PR_GET_DUMPABLE);
     int count = getgroups(0, nullptr);
     groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    if (count < 0 || getgroups(count, groups_.data()) != count || setgroups(0, nullptr) != 0 ||
-        setegid(kNobody) != 0 || seteuid(kNobody) != 0) {
+    if (count < 0 || getgroups(count, groups_.data()) != count) {
+        why_ = "cannot read root's groups";
+        return;
+    }
+    // The real and the effective ids, which glibc sets in every thread, as the
+    // system's checks of rights take one or the other; the saved ones stay
+    // root's, so that the destructor may take them all back.
+    groupsCleared_ = setgroups(0, nullptr) == 0;
+    groupChanged_ = groupsCleared_ && setresgid(kNobody, kNobody, 0) == 0;
+    userChanged_ = groupChanged_ && setresuid(kNobody, kNobody, 0) == 0;
+    if (!userChanged_) {
         why_ = "cannot act as user 65534";
     } else if (faccessat(AT_FDCWD, folder.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
         why_ = "user 65534 cannot reach " + folder;
     }
-    changed_ = true;
 }
 
 OrdinaryUserScope::~OrdinaryUserScope() {
-    if (!changed_) return;
-    // Back to root, who may take every id again.
-    if (seteuid(0) != 0 || setegid(0) != 0 || setgroups(groups_.size(), groups_.data()) != 0) {
-        std::abort();  // the tests after this one would run with the wrong rights
-    }
+    // Back to root, who may take every id again, in the reverse order.
+    bool back = (!userChanged_ || setresuid(0, 0, 0) == 0) &&
+                (!groupChanged_ || setresgid(0, 0, 0) == 0) &&
+                (!groupsCleared_ || setgroups(groups_.size(), groups_.data()) == 0);
+    // A change of user takes away the right to leave a core file.
+    if (userChanged_ && dumpable_ == 1) prctl(PR_SET_DUMPABLE, 1);
+    if (!back) std::abort();  // the tests after this one would run with the wrong rights
 }
 
 std::string ReadBytes(const std::string& path) {

@@ -63,8 +63,12 @@ public:
     const std::string& Why() const { return why_; }
 
 private:
-    std::vector<gid_t> groups_;
-    bool changed_ = false;
+    std::vector<gid_t> groups_;  // root's supplementary groups
+    int dumpable_ = 0;           // whether this process may leave a core file
+    // The steps taken, each undone in turn.
+    bool groupsCleared_ = false;
+    bool groupChanged_ = false;
+    bool userChanged_ = false;
     std::string why_;
 };
 // A source of many lines, size bytes or a little more.

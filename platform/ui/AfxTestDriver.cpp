@@ -559,6 +559,16 @@ bool FitsTheScreen() {
     return screen && screen->availableGeometry().contains(window->frameGeometry());
 }
 
+std::string OwnerTitle() {
+    QWidget* owner = Current()->parentWidget();
+    return owner ? Plain(owner->window()->windowTitle()) : std::string();
+}
+
+bool OwnerIsModeless() {
+    QWidget* owner = Current()->parentWidget();
+    return owner && owner->window() == Active(Window::ModelessDialog);
+}
+
 bool MessageIconIsWarning() {
     return static_cast<QMessageBox*>(Current())->icon() == QMessageBox::Warning;
 }

@@ -97,6 +97,10 @@ void CancelFileDialog();
 // The message box.
 // The text of the message box, its lines in a scrolling area too.
 std::string MessageText();
+// The title of the window the current one is shown over; "" for none.
+std::string OwnerTitle();
+// True when that window is a modeless dialog of the program.
+bool OwnerIsModeless();
 // True when the window lies within its screen's room, whole.
 bool FitsTheScreen();
 bool MessageIconIsWarning();

@@ -29,9 +29,11 @@ BOOL CWinApp::InitInstance() {
 void CWinApp::OnHelp() {
     const AfxResourceTable& resources = AfxGetResourceTable();
     if (!resources.help) return;
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over) over = AfxOwnerWidget(nullptr, nullptr);
     QMessageBox box(QMessageBox::Information,
                     AfxToQt(resources.version.fileDescription) + QStringLiteral(" Help"),
-                    AfxToQt(resources.help), QMessageBox::Ok, QApplication::activeModalWidget());
+                    AfxToQt(resources.help), QMessageBox::Ok, over);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }

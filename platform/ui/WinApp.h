@@ -25,8 +25,10 @@ public:
     // Dialog controls on Linux are drawn in the desktop's own style; there is no
     // separate 3-D look to switch on.
     BOOL Enable3dControlsStatic() { return TRUE; }
-    // Shows the program's help of its resources in a box over the window in use,
-    // and waits until it is dismissed; nothing when the program has none.
+    // Shows the program's help of its resources in a box over the modal window
+    // in use (the About box, say), or else over the main window, and waits
+    // until it is dismissed; nothing when the program has none. A window that
+    // may go meanwhile, as a box of progress does, is never its owner.
     void OnHelp();
 
     CWnd* m_pMainWnd = nullptr;
