@@ -1150,7 +1150,9 @@ TEST_F(BuildHtmlDlgTest, F1ShowsHelp) {
     SelectFile(source);
     Then(Window::ModelessDialog, afxtest::PressF1);
     expectHelpOver("Build HTML");
-    ThenWhen(Window::Dialog, Idle, [] { EXPECT_EQ("Build HTML", afxtest::Title()); });
+    // Cancelled then, so that the rest of the large page is not written.
+    Then(Window::ModelessDialog, [] { afxtest::Click("Cancel"); });
+    ExpectResult("Cancelled: no page written for main.cpp", "in " + dir.path());
     EndWithEscape();
     AfxGetApp()->m_pMainWnd = nullptr;
 }
