@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -527,6 +529,50 @@ TEST(CrtFile, FifoOpensAtOnceAndItsReadsWait) {
     crt_fclose(f);
 }
 
+// The lease a test holds on a file, given up when the system asks for it.
+std::atomic<int> leased{-1};
+extern "C" void GiveUpTheLease(int) {
+    int fd = leased.load();
+    if (fd >= 0) fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+// A file under a lease (as a file server holds one on a file it shares) opens
+// once its holder gives the lease up when asked, both ways.
+TEST(CrtFile, FileUnderALeaseOpensOnceTheHolderGivesItUp) {
+    TempDir dir;
+    std::string path = dir.File("shared.c");
+    ASSERT_TRUE(WriteBytes(path, "int shared;\n"));
+    struct sigaction ask = {}, before = {};
+    ask.sa_handler = GiveUpTheLease;
+    ASSERT_EQ(0, sigaction(SIGIO, &ask, &before));
+    for (bool regularOnly : {false, true}) {
+        SCOPED_TRACE(regularOnly ? "crt_fopen_regular" : "crt_fopen");
+        int holder = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        leased.store(holder);
+        if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            int error = errno;
+            leased.store(-1);
+            close(holder);
+            sigaction(SIGIO, &before, nullptr);
+            GTEST_SKIP() << "no lease on a file here: " << std::strerror(error);
+        }
+        alarm(20);  // an open that waited for the system to take the lease would end the test
+        CRT_FILE* f =
+            regularOnly ? crt_fopen_regular(path.c_str(), "rb") : crt_fopen(path.c_str(), "rb");
+        alarm(0);
+        EXPECT_NE(nullptr, f) << std::strerror(errno);
+        char buf[16] = {};
+        if (f) {
+            EXPECT_EQ(12u, crt_fread(buf, 1, sizeof buf, f));
+            crt_fclose(f);
+        }
+        leased.store(-1);
+        close(holder);
+    }
+    sigaction(SIGIO, &before, nullptr);
+}
+
 // crt_fopen_regular opens what crt_fopen opens but for anything that is not a
 // regular file: a FIFO is refused, and no open waits for its other end.
 TEST(CrtFile, RegularOpensOnlyRegularFiles) {
@@ -568,10 +614,15 @@ TEST(CrtFile, BesideRefusesWhatNamesNoFileInAFolder) {
         std::string path;
         int error;
     } cases[] = {
-        {dir.File("missing/page"), ENOENT}, {dir.File("missing/"), ENOENT},
-        {dir.File("file/page"), ENOTDIR},   {dir.File("file/"), ENOTDIR},
-        {dir.path() + "/", EISDIR},         {dir.path(), EISDIR},
+        {dir.File("missing/page"), ENOENT},
+        {dir.File("missing/"), ENOENT},
+        {dir.File("file/page"), ENOTDIR},
+        {dir.File("file/"), ENOTDIR},
+        {dir.path() + "/", EISDIR},
+        {dir.path(), EISDIR},
         {dir.File("fifo"), CRT_ENOTREG},
+        // One too long for a folder entry, refused before anything is written.
+        {dir.File(std::string(NAME_MAX + 1, 'n')), ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

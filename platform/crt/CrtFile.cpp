@@ -6,8 +6,10 @@
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -237,6 +239,11 @@ std::string RandomTag() {
     return tag;
 }
 
+// How often, and how long apart, a file held under another process's lease is
+// asked for again: for a little longer than the system waits at most by default.
+constexpr int kLeaseTries = 6000;
+constexpr long kLeasePauseNs = 10 * 1000 * 1000;
+
 // crt_fopen, or with regularOnly crt_fopen_regular.
 CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     CrtOpenMode m;
@@ -251,6 +258,15 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     if (m.append) flags |= O_APPEND;
     // Without O_NONBLOCK, opening a FIFO would wait for a process at its other end.
     int fd = ::open(name, flags | O_NONBLOCK, 0666);
+    // With it, a file another process holds a lease on (a file server, say) is
+    // refused with EWOULDBLOCK while the holder is asked to give the lease up:
+    // asked again until it has, or until the system takes the lease from it
+    // (after /proc/sys/fs/lease-break-time seconds, 45 by default).
+    for (int tries = 0; fd < 0 && errno == EWOULDBLOCK && tries < kLeaseTries; ++tries) {
+        const timespec pause = {0, kLeasePauseNs};
+        ::nanosleep(&pause, nullptr);
+        fd = ::open(name, flags | O_NONBLOCK, 0666);
+    }
     if (fd < 0) {
         // A socket cannot be opened at all (ENXIO); it is no regular file either.
         int error = errno;
@@ -343,6 +359,14 @@ int OpenFolderBeneath(const std::string& path, std::string top) {
 // the file then owns.
 CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m,
                        unsigned permissions) {
+    // A name longer than the folder's entries take could never be given to the
+    // file: refused before anything is written.
+    long longest = ::fpathconf(folder, _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    if (name.size() > static_cast<size_t>(longest)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
     struct stat st;
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         // A link is replaced, never followed, unless it leads to what a file
@@ -373,7 +397,7 @@ CRT_FILE* OpenBesideIn(int folder, const std::string& name, const CrtOpenMode& m
     // The temporary name must fit where the name itself fits.
     const std::string kMark = ".tmp-";
     const size_t kTagLength = 6;
-    const size_t room = NAME_MAX - kMark.size() - kTagLength;
+    const size_t room = std::max<long>(longest - static_cast<long>(kMark.size() + kTagLength), 1);
     const std::string stem = name.substr(0, room);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = stem + kMark + RandomTag();

@@ -47,7 +47,8 @@ bool crt_parse_mode(const char* mode, CrtOpenMode* out);
 
 // Opens a file; null when the mode string is refused or the file cannot be opened
 // (errno tells why). A folder never opens, and opening never waits for a FIFO's
-// other end.
+// other end; it waits for another process to give up a lease it holds on the
+// file, as long as the system lets it keep one (lease-break-time).
 CRT_FILE* crt_fopen(const char* name, const char* mode);
 // As crt_fopen, for a regular file only (CRT_ENOTREG for anything else), and
 // its reads never wait: where one would, it fails with EAGAIN.
@@ -98,7 +99,8 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // Opens a new, empty file for writing (mode "w" with "t" or "b") in the folder
 // of path, under a temporary name that begins with path's file name, created
 // exclusively (never an existing name or a link), with the permission bits
-// given less the umask. First refuses what stands at path when it is neither
+// given less the umask. First refuses a file name longer than the folder's
+// entries take (ENAMETOOLONG), and what stands at path when it is neither
 // missing, a regular file nor a symbolic link that leads to one or nowhere:
 // EISDIR for a folder, CRT_ENOTREG for anything else, without opening it; a
 // link to the file of a standard stream (CRT_ESTDLINK), which is not a page's
