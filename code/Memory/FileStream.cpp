@@ -254,7 +254,10 @@ void* CFileStream::LoadFile(const char* name, unsigned* outSize, CStreamAllocato
     // Sizes and offsets of the streams are 32-bit: a larger file is not read.
     unsigned size = stat.size > INT32_MAX ? 0 : GetSize();
     if (size == 0) {
-        error_ = stat.size == 0 ? STREAM_EMPTY_FILE : STREAM_TOO_LARGE;
+        // Of a size that fits but now empty, it shrank since its size was taken.
+        error_ = stat.size > INT32_MAX ? STREAM_TOO_LARGE
+                 : stat.size == 0      ? STREAM_EMPTY_FILE
+                                       : STREAM_SHORT_FILE;
         return nullptr;
     }
     void* block = MemAllocBlock(size, allocator);
