@@ -239,10 +239,43 @@ std::string RandomTag() {
     return tag;
 }
 
-// How often, and how long apart, a file held under another process's lease is
-// asked for again: for a little longer than the system waits at most by default.
-constexpr int kLeaseTries = 6000;
+// How long apart a file under another process's lease is asked for again.
 constexpr long kLeasePauseNs = 10 * 1000 * 1000;
+
+// The seconds the system gives a holder to give up its lease before it takes
+// the lease away, and at most ten minutes whatever it is set to.
+long LeaseBreakSeconds() {
+    long seconds = 45;  // the system's default
+    if (FILE* setting = std::fopen("/proc/sys/fs/lease-break-time", "re")) {
+        if (std::fscanf(setting, "%ld", &seconds) != 1 || seconds < 0) seconds = 45;
+        std::fclose(setting);
+    }
+    return std::min(seconds, 600L);
+}
+
+// A regular file another process holds a lease on (a file server, say) is
+// refused with EWOULDBLOCK to an open that may not wait, while the holder is
+// asked to give the lease up. Asked again until it has, or until the system
+// takes the lease from it; the descriptor, or -1 with errno. Anything but a
+// regular file is not waited for: only those have leases.
+int OpenOnceTheLeaseIsGivenUp(const char* name, int flags) {
+    struct stat st;
+    if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
+    timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const time_t deadline = now.tv_sec + LeaseBreakSeconds() + 1;
+    for (;;) {
+        const timespec pause = {0, kLeasePauseNs};
+        ::nanosleep(&pause, nullptr);  // cut short by a signal, it is a shorter pause
+        int fd = ::open(name, flags, 0666);
+        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > deadline) return -1;
+    }
+}
 
 // crt_fopen, or with regularOnly crt_fopen_regular.
 CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
@@ -258,15 +291,7 @@ CRT_FILE* OpenNamed(const char* name, const char* mode, bool regularOnly) {
     if (m.append) flags |= O_APPEND;
     // Without O_NONBLOCK, opening a FIFO would wait for a process at its other end.
     int fd = ::open(name, flags | O_NONBLOCK, 0666);
-    // With it, a file another process holds a lease on (a file server, say) is
-    // refused with EWOULDBLOCK while the holder is asked to give the lease up:
-    // asked again until it has, or until the system takes the lease from it
-    // (after /proc/sys/fs/lease-break-time seconds, 45 by default).
-    for (int tries = 0; fd < 0 && errno == EWOULDBLOCK && tries < kLeaseTries; ++tries) {
-        const timespec pause = {0, kLeasePauseNs};
-        ::nanosleep(&pause, nullptr);
-        fd = ::open(name, flags | O_NONBLOCK, 0666);
-    }
+    if (fd < 0 && errno == EWOULDBLOCK) fd = OpenOnceTheLeaseIsGivenUp(name, flags | O_NONBLOCK);
     if (fd < 0) {
         // A socket cannot be opened at all (ENXIO); it is no regular file either.
         int error = errno;

@@ -47,8 +47,9 @@ bool crt_parse_mode(const char* mode, CrtOpenMode* out);
 
 // Opens a file; null when the mode string is refused or the file cannot be opened
 // (errno tells why). A folder never opens, and opening never waits for a FIFO's
-// other end; it waits for another process to give up a lease it holds on the
-// file, as long as the system lets it keep one (lease-break-time).
+// other end; it waits for another process to give up a lease it holds on a
+// regular file, as long as the system lets it keep one (lease-break-time, 45
+// seconds by default).
 CRT_FILE* crt_fopen(const char* name, const char* mode);
 // As crt_fopen, for a regular file only (CRT_ENOTREG for anything else), and
 // its reads never wait: where one would, it fails with EAGAIN.
