@@ -83,8 +83,10 @@ OrdinaryUserScope::OrdinaryUserScope(const std::string& folder) {
     dumpable_ = prctl(PR_GET_DUMPABLE);
     int count = getgroups(0, nullptr);
     groups_.resize(count > 0 ? static_cast<size_t>(count) : 0);
-    if (count < 0 || getgroups(count, groups_.data()) != count) {
-        why_ = "cannot read root's groups";
+    if (count < 0 || getgroups(count, groups_.data()) != count ||
+        getresuid(&users_[0], &users_[1], &users_[2]) != 0 ||
+        getresgid(&groupIds_[0], &groupIds_[1], &groupIds_[2]) != 0) {
+        why_ = "cannot read the process's ids";
         return;
     }
     // The real and the effective ids, which glibc sets in every thread, as the
@@ -101,12 +103,16 @@ OrdinaryUserScope::OrdinaryUserScope(const std::string& folder) {
 }
 
 OrdinaryUserScope::~OrdinaryUserScope() {
-    // Back to root, who may take every id again, in the reverse order.
-    bool back = (!userChanged_ || setresuid(0, 0, 0) == 0) &&
-                (!groupChanged_ || setresgid(0, 0, 0) == 0) &&
-                (!groupsCleared_ || setgroups(groups_.size(), groups_.data()) == 0);
-    // A change of user takes away the right to leave a core file.
-    if (userChanged_ && dumpable_ == 1) prctl(PR_SET_DUMPABLE, 1);
+    // Root again first, through the saved id, who may then take back every id
+    // the process had, in the reverse order.
+    bool back =
+        (!userChanged_ || setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) == 0) &&
+        (!groupChanged_ || setresgid(groupIds_[0], groupIds_[1], groupIds_[2]) == 0) &&
+        (!groupsCleared_ || setgroups(groups_.size(), groups_.data()) == 0) &&
+        (!userChanged_ || setresuid(users_[0], users_[1], users_[2]) == 0);
+    // A change of ids takes away the right to leave a core file.
+    if ((dumpable_ == 0 || dumpable_ == 1) && prctl(PR_GET_DUMPABLE) != dumpable_)
+        prctl(PR_SET_DUMPABLE, dumpable_);
     if (!back) std::abort();  // the tests after this one would run with the wrong rights
 }
 

@@ -63,8 +63,12 @@ public:
     const std::string& Why() const { return why_; }
 
 private:
-    std::vector<gid_t> groups_;  // root's supplementary groups
-    int dumpable_ = 0;           // whether this process may leave a core file
+    // What the process was: its ids, real, effective and saved, its
+    // supplementary groups, and whether it may leave a core file.
+    uid_t users_[3] = {};
+    gid_t groupIds_[3] = {};
+    std::vector<gid_t> groups_;
+    int dumpable_ = 0;
     // The steps taken, each undone in turn.
     bool groupsCleared_ = false;
     bool groupChanged_ = false;
