@@ -224,18 +224,22 @@ bool IsPageName(const std::string& name) {
 }
 
 bool IsWrittenByTheProgram(const std::string& path) {
-    std::string name = path.substr(path.rfind('/') + 1);
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string name = path.substr(folder.size());
     if (IsPageName(name) || name == kStylesheetName) return true;
     // A temporary file: the name of what it was to become, ".tmp-" and six
     // letters or digits; that name is cut short where the whole would not fit
-    // in a folder entry, so a temporary name of the longest length may stand
-    // for any.
+    // in an entry of its folder, so a temporary name of the longest length
+    // there may stand for any.
     size_t mark = name.rfind(".tmp-");
     if (mark == std::string::npos || name.size() != mark + 11) return false;
     for (size_t i = mark + 5; i < name.size(); ++i) {
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     }
-    return name.size() == NAME_MAX || IsWrittenByTheProgram(name.substr(0, mark));
+    long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    return name.size() == static_cast<size_t>(longest) ||
+           IsWrittenByTheProgram(folder + name.substr(0, mark));
 }
 
 bool ForEachSource(const std::string& folder, const SourceFound& source,
