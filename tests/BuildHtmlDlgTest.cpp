@@ -1163,6 +1163,21 @@ TEST_F(BuildHtmlDlgTest, SystemMenuCloseEndsTheDialog) {
     EXPECT_EQ(IDCANCEL, dialog->DoModal());
 }
 
+// A modeless dialog goes with the window that owns it, when that ends first, and
+// is then gone to the program too: never deleted again.
+TEST(Dialog, OwnedDialogGoesWithItsOwner) {
+    afxtest::StartToolkit();
+    CDialog main(IDD_BUILD_HTML);
+    CDialog owned(IDD_PROGRESS, &main);
+    Then(Window::Dialog, [&] { EXPECT_TRUE(owned.Create()); });
+    Then(Window::ModelessDialog, [] {});
+    Then(Window::Dialog, afxtest::PressEscape);
+    EXPECT_EQ(IDCANCEL, main.DoModal());
+    EXPECT_EQ(nullptr, owned.GetSafeHwnd());
+    std::string message;
+    EXPECT_FALSE(afxtest::Failed(&message)) << message;
+}
+
 TEST(AboutDlg, OkEndsWithOk) {
     afxtest::StartToolkit();
     CAboutDlg about;

@@ -179,6 +179,14 @@ bool CDialog::Build() {
     if (t->style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     dialog_ = std::make_unique<DialogWindow>(this, owner, flags);
     QDialog& window = *dialog_;
+    // A dialog goes with the window that owns it, when that goes first: it is
+    // then gone here too, and never deleted again. (Deleted from here, it is
+    // no longer held when it says so.)
+    QObject::connect(&window, &QObject::destroyed, [this] {
+        if (!dialog_) return;
+        dialog_.release();
+        Destroy();
+    });
     window.setObjectName(QStringLiteral("AfxDialog"));
     window.setWindowTitle(AfxToQt(t->caption));
     window.setFont(DialogFont(*t));

@@ -25,8 +25,8 @@ public:
     // missing. Escape and the close box end it with IDCANCEL.
     virtual int DoModal();
     // Shows the dialog without waiting; it stays up until DestroyWindow, which
-    // must not be called from one of its own handlers. False when it is up
-    // already or the template is missing.
+    // must not be called from one of its own handlers, or until the window that
+    // owns it goes. False when it is up already or the template is missing.
     BOOL Create();
     BOOL DestroyWindow();
     // Called once the controls exist, before the dialog shows. True lets the
