@@ -1163,8 +1163,9 @@ TEST_F(BuildHtmlDlgTest, SystemMenuCloseEndsTheDialog) {
     EXPECT_EQ(IDCANCEL, dialog->DoModal());
 }
 
-// A modeless dialog goes with the window that owns it, when that ends first, and
-// is then gone to the program too: never deleted again.
+// A dialog goes with the window that owns it, when that goes first, and is then
+// gone to the program too: never deleted again. A modal one ends as Cancel
+// would end it.
 TEST(Dialog, OwnedDialogGoesWithItsOwner) {
     afxtest::StartToolkit();
     CDialog main(IDD_BUILD_HTML);
@@ -1174,6 +1175,13 @@ TEST(Dialog, OwnedDialogGoesWithItsOwner) {
     Then(Window::Dialog, afxtest::PressEscape);
     EXPECT_EQ(IDCANCEL, main.DoModal());
     EXPECT_EQ(nullptr, owned.GetSafeHwnd());
+
+    CDialog owner(IDD_PROGRESS);
+    ASSERT_TRUE(owner.Create());
+    CDialog modal(IDD_ABOUTBOX, &owner);
+    Then(Window::Dialog, [&] { owner.DestroyWindow(); });
+    EXPECT_EQ(IDCANCEL, modal.DoModal());
+    EXPECT_EQ(nullptr, modal.GetSafeHwnd());
     std::string message;
     EXPECT_FALSE(afxtest::Failed(&message)) << message;
 }

@@ -68,7 +68,7 @@ private:
     uid_t users_[3] = {};
     gid_t groupIds_[3] = {};
     std::vector<gid_t> groups_;
-    int dumpable_ = 0;
+    int dumpable_ = -1;  // -1 until read
     // The steps taken, each undone in turn.
     bool groupsCleared_ = false;
     bool groupChanged_ = false;

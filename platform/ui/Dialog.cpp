@@ -278,9 +278,11 @@ int CDialog::DoModal() {
         QObject::connect(dialog_.get(), &QDialog::finished, &loop, &QEventLoop::quit);
         dialog_->show();
         loop.exec(QEventLoop::DialogExec);
-        result = dialog_->result();
+        result = dialog_ ? dialog_->result() : result_;
     } else if (!ended_) {
         result = dialog_->exec();
+        // Gone with its owner's window meanwhile, it ended as Cancel would.
+        if (!dialog_) result = result_;
     }
     Destroy();
     return result;

@@ -15,8 +15,9 @@ class QWidget;
 class CDialog : public CWnd {
 public:
     // The dialog of template templateId, owned by parent (or, with none, by the
-    // application's main window). A template with WS_EX_APPWINDOW makes an
-    // ordinary top-level window of its own instead, owned by none.
+    // application's main window), which must outlive it. A template with
+    // WS_EX_APPWINDOW makes an ordinary top-level window of its own instead,
+    // owned by none.
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     ~CDialog() override;
 
