@@ -92,10 +92,11 @@ protected:
         EXPECT_EQ(IDCANCEL, dialog->DoModal());
     }
     // Writes a source at path big enough that its conversion lasts about two
-    // seconds here.
+    // seconds here. Its lines are of one letter each, the kind that takes the
+    // converter longest for its bytes, so that the source and its page take
+    // little room on disk.
     void WriteSlowSource(const std::string& path) {
-        const std::string line =
-            "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\n";
+        const std::string line = "a\n";
         std::string sample;
         while (sample.size() < (8u << 20)) sample += line;
         ASSERT_TRUE(WriteBytes(path, sample));
