@@ -138,7 +138,7 @@ struct CBuildHtmlDlg::Conversion {
                 return !cancel.load();
             },
             [this](const std::string& path, int error) {
-                unreadable.push_back({kErrorLoadingFile, path, error});
+                unreadable.push_back({kErrorReadingFolder, path, error});
             },
             &cancel);
     }
@@ -386,7 +386,7 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
     }
     if (!walk.unreadable.empty() && walk.unreadable.front().path == walk.source) {
         // Nothing of it was seen, so nothing is said of its sources.
-        SetResult(FolderName(walk.source) + ": " + kErrorLoadingFile, folder);
+        SetResult(FolderName(walk.source) + ": " + kErrorReadingFolder, folder);
     } else if (walk.sources.empty()) {
         SetResult("No C or C++ sources in " + FolderName(walk.source), folder);
     }

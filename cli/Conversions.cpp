@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The output folder of -d, or a folder above it, could not be made.
+constexpr char kErrorMakingFolder[] = "error making folder";
+
 // How many sources the walk may run ahead of the jobs: enough to span several
 // folders, few enough that memory stays small (they are only names).
 constexpr size_t kQueuedSources = 1024;
@@ -311,7 +314,7 @@ public:
     int Run() {
         // An output folder that cannot be made fails once, not once per source.
         if (int error = line_.outputFolder.empty() ? 0 : MakeFolders(line_.outputFolder)) {
-            reporter_.Failure(kErrorWritingFile, line_.outputFolder, error);
+            reporter_.Failure(kErrorMakingFolder, line_.outputFolder, error);
             return 1;
         }
         int jobs = line_.jobs > 0 ? line_.jobs : UsableCores();
@@ -375,7 +378,7 @@ public:
                     },
                     [&](const std::string& path, int error) {
                         ++unreadable;
-                        reporter_.Failure(kErrorLoadingFile, path, error);
+                        reporter_.Failure(kErrorReadingFolder, path, error);
                     },
                     &stop_,  // a long walk through folders without sources stops too
                     shares.walkFiles);

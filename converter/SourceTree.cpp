@@ -17,6 +17,8 @@
 #include "ConvertFile.h"
 #include "PageText.h"
 
+const char kErrorReadingFolder[] = "error reading folder";
+
 namespace {
 
 bool EndsWithCaseFree(const std::string& name, const char* ending) {

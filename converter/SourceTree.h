@@ -20,9 +20,12 @@ bool IsPageName(const std::string& name);
 // stylesheet, or a temporary file of either that a crash left behind.
 bool IsWrittenByTheProgram(const std::string& path);
 
+extern const char kErrorReadingFolder[];  // "error reading folder"
+
 // A source found, by its path. False stops the walk.
 using SourceFound = std::function<bool(const std::string& path)>;
-// A folder that could not be read, and the system's reason.
+// A folder that could not be read, and the system's reason. The front ends tell
+// it as kErrorReadingFolder.
 using FolderUnreadable = std::function<void(const std::string& path, int error)>;
 
 // How many files a walk holds open at once, at most: however deep the tree, as

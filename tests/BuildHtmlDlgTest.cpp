@@ -612,20 +612,20 @@ TEST_F(BuildHtmlDlgTest, UnreadableFolderCountsInTheBatch) {
     OrdinaryUserScope user(dir.path());  // root may read any folder
     if (!user.Why().empty()) GTEST_SKIP() << user.Why();
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree, dir.File("link")}); });
-    ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror loading file: " + tree +
+    ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror reading folder: " + tree +
                       "/locked: Permission denied",
                   "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);
     // Dropped alone, it is a failure, not a folder without sources.
     Then(Window::Dialog, [&] { afxtest::DropFiles({tree + "/locked"}); });
-    ExpectWarning("error loading file\n" + tree + "/locked: Permission denied", tree + "/locked");
-    ExpectResult("locked: error loading file", "in " + tree);
+    ExpectWarning("error reading folder\n" + tree + "/locked: Permission denied", tree + "/locked");
+    ExpectResult("locked: error reading folder", "in " + tree);
     // Dropped with the folder above it, in either order, it fails once.
     for (const std::vector<std::string>& drop :
          {std::vector<std::string>{tree, tree + "/locked"},
           std::vector<std::string>{tree + "/locked", tree}}) {
         ThenWhen(Window::Dialog, Idle, [drop] { afxtest::DropFiles(drop); });
-        ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror loading file: " + tree +
+        ExpectWarning("Wrote 2 of 3 pages; this failed:\nerror reading folder: " + tree +
                           "/locked: Permission denied",
                       "Build HTML");
         ExpectResult("Wrote 2 of 3 pages, the last: b.c.htm", "in " + tree);

@@ -430,9 +430,28 @@ TEST_F(CliTree, OutputFolderThatCannotBeMade) {
         CommandResult r = Cli({"-r", "-d", c.folder, "tree"});
         EXPECT_EQ(1, r.status);
         EXPECT_EQ(
-            std::string("buildhtml: error writing file: ") + c.folder + ": " + c.reason + "\n",
+            std::string("buildhtml: error making folder: ") + c.folder + ": " + c.reason + "\n",
             r.err);
     }
+}
+
+// A folder of the tree that cannot be read is one failure, said of the folder,
+// and the sources beside it are converted.
+TEST_F(CliTree, UnreadableFolderIsAFailureOfItsOwn) {
+    ASSERT_EQ(0, chmod(dir.File("tree/lib/deep").c_str(), 0));
+    int fault = AsOrdinaryUser(dir.path(), [&] {
+        CommandResult r = Cli({"-r", "--no-stylesheet", "tree"});
+        return r.status == 1 &&
+                       r.err == "buildhtml: error reading folder: tree/lib/deep: Permission "
+                                "denied\n" &&
+                       FileExists(dir.File("tree/main.cpp.htm")) &&
+                       ReadBytes(dir.File("tree/lib/util.cpp.htm")) != "old page"
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(0, fault) << "1: the folder was not reported as such, or the rest was not converted; "
+                           "-1: the test could not run as an ordinary user";
+    ASSERT_EQ(0, chmod(dir.File("tree/lib/deep").c_str(), 0755));
 }
 
 // Two folders named with -d may hold sources of one name, whose pages would

@@ -66,7 +66,9 @@ TEST(SourceTree, NamesOfWhatTheProgramWrites) {
 }
 
 // Sources in name order, folder by folder; links to folders are not followed,
-// links to files are taken; an unreadable folder is reported and passed.
+// links to files are taken, links with a source's name to what is no file
+// (a folder, a pipe, nothing) are passed over; an unreadable folder is reported
+// and passed.
 TEST(SourceTree, WalksEveryFolderOnce) {
     TempDir dir;
     for (const char* folder : {"src", "src/b", "src/a", "src/a/deep", "other"}) {
@@ -79,6 +81,9 @@ TEST(SourceTree, WalksEveryFolderOnce) {
     ASSERT_EQ(0, symlink("../other", dir.File("src/loop").c_str()));
     ASSERT_EQ(0, symlink("../other/o.cc", dir.File("src/linked.cc").c_str()));
     ASSERT_EQ(0, symlink("nowhere.h", dir.File("src/dangling.h").c_str()));
+    ASSERT_EQ(0, symlink("../other", dir.File("src/folder.h").c_str()));
+    ASSERT_EQ(0, mkfifo(dir.File("other/pipe").c_str(), 0644));
+    ASSERT_EQ(0, symlink("../other/pipe", dir.File("src/pipe.c").c_str()));
     std::vector<std::string> found;
     std::vector<std::string> unreadable;
     EXPECT_TRUE(ForEachSource(
