@@ -442,8 +442,9 @@ TEST_F(CliTree, UnreadableFolderIsAFailureOfItsOwn) {
     int fault = AsOrdinaryUser(dir.path(), [&] {
         CommandResult r = Cli({"-r", "--no-stylesheet", "tree"});
         return r.status == 1 &&
-                       r.err == "buildhtml: error reading folder: tree/lib/deep: Permission "
-                                "denied\n" &&
+                       r.err ==
+                           "buildhtml: error reading folder: tree/lib/deep: Permission "
+                           "denied\n" &&
                        FileExists(dir.File("tree/main.cpp.htm")) &&
                        ReadBytes(dir.File("tree/lib/util.cpp.htm")) != "old page"
                    ? 0

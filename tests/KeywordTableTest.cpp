@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,30 @@ bool ScanTable(const std::string& word) {
     return false;
 }
 
+// Every word of the table in its slot, as the first edition listed them: a word
+// misspelt, dropped or moved shows here by name.
 TEST(KeywordTable, SlotsInOrder) {
     EXPECT_STREQ("for", kKeywordTable[0]);
     EXPECT_STREQ("#include", kKeywordTable[34]);
     EXPECT_STREQ("__except", kKeywordTable[kKeywordCount - 1]);
     EXPECT_EQ('\0', kKeywordTable[kKeywordCount][0]);
+    std::istringstream listed(
+        "for if else continue do while goto switch case break default return new delete "
+        "inline bool char double float int long short void false true const unsigned "
+        "signed volatile mutable auto extern static register #include #if #ifdef #ifndef "
+        "#else #elif #endif #define #undef #pragma once defined struct union enum "
+        "typedef sizeof this explicit operator private public protected friend class "
+        "virtual template using namespace typename typeid uuid __uuidof interface "
+        "const_cast static_cast dynamic_cast reinterpret_cast __asm __based __cdecl "
+        "__declspec __fastcall __inline __stdcall naked __single_inheritance "
+        "__multiple_inheritance __virtual_inheritance __int8 __int16 __int32 __int64 "
+        "dllexport dllimport thread throw try catch __try __leave __finally __except");
+    int slot = 0;
+    for (std::string word; listed >> word; ++slot) {
+        ASSERT_LT(slot, kKeywordCount) << "the table ends before " << word;
+        EXPECT_EQ(word, kKeywordTable[slot]) << "slot " << slot;
+    }
+    EXPECT_EQ(kKeywordCount, slot) << "the table holds more words than were listed";
 }
 
 // The words the manual and README name: the C and C++ of the table's day with the
