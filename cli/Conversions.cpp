@@ -444,12 +444,23 @@ private:
             return false;
         }
         if (line_.outputFolder.empty()) return true;
-        auto claimed = claims_.emplace(task.page, task.source);
+        // By the place the page lands: a folder of the output folder may be a
+        // link to another of its folders.
+        const fs::path pagePath(task.page);
+        auto folder = folderPlaces_.find(pagePath.parent_path().string());
+        if (folder == folderPlaces_.end()) {
+            folder =
+                folderPlaces_
+                    .emplace(pagePath.parent_path().string(), FolderPlace(pagePath.parent_path()))
+                    .first;
+        }
+        auto claimed =
+            claims_.emplace((folder->second / pagePath.filename()).string(), task.source);
         if (claimed.second) return true;
         const std::string& first = claimed.first->second;
         std::error_code ec;
         if (fs::equivalent(first, task.source, ec)) return false;
-        reporter_.Failure(kErrorWritingFile, claimed.first->first,
+        reporter_.Failure(kErrorWritingFile, task.page,
                           "also the page of " + QuoteName(first) + "; " + QuoteName(task.source) +
                               " is not converted");
         return false;
@@ -611,9 +622,11 @@ private:
     std::string indexPath_;  // as Place gives it
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
-    // With an output folder: each page of the run, and the source it is the page
-    // of. Only the walk uses it.
+    // With an output folder: the place of each page of the run, and the source
+    // it is the page of; and where each folder of the pages lies, as FolderPlace
+    // gives it. Only the walk uses them.
     std::map<std::string, std::string> claims_;
+    std::map<std::string, fs::path> folderPlaces_;
 };
 
 }  // namespace

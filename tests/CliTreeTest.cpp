@@ -474,6 +474,20 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ("", r.err);
     EXPECT_EQ(PageOf(sources["tree/lib/util.cpp"]), ReadBytes(dir.File("site/util.cpp.htm")));
+    fs::remove_all(dir.File("site"));
+
+    // Nor may two pages meet through a folder of the output folder that is a
+    // link to another of its folders.
+    ASSERT_EQ(0, mkdir(dir.File("site").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(dir.File("site/other").c_str(), 0755));
+    ASSERT_EQ(0, symlink("other", dir.File("site/tree").c_str()));
+    r = Cli({"-d", "site", "-j", "4", "--no-stylesheet", "tree/main.cpp", "other/main.cpp"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error writing file: site/other/main.cpp.htm: also the page of "
+        "tree/main.cpp; other/main.cpp is not converted\n",
+        r.err);
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(dir.File("site/other/main.cpp.htm")));
 }
 
 // A source changed while its page was being written gets a page that -u takes
