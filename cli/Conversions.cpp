@@ -521,7 +521,13 @@ private:
         } else {
             Report(task.source, result);
         }
-        if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
+        std::error_code ec;
+        if (result.outcome == ConvertOutcome::PageWritten) {
+            Indexed(result.pagePath);
+        } else if (result.outcome != ConvertOutcome::Cancelled && !options.toStandardOutput &&
+                   fs::is_regular_file(page, ec)) {
+            Indexed(page);  // the older page, kept as it was, is still one of the site's
+        }
         reporter_.Done(result.sourceBytes > counted ? result.sourceBytes - counted : 0);
     }
 
