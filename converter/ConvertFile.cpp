@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "CrtFile.h"
 #include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
@@ -81,6 +82,16 @@ unsigned PermissionsOf(const std::string& path) {
 bool Cancelled(const ConvertOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
+
+// While it lives, a stop ends a wait of this thread's for a source that another
+// process holds a lease on.
+class StopEndsWaits {
+public:
+    explicit StopEndsWaits(const std::atomic<bool>* stop) { crt_set_wait_stop(stop); }
+    ~StopEndsWaits() { crt_set_wait_stop(nullptr); }
+    StopEndsWaits(const StopEndsWaits&) = delete;
+    StopEndsWaits& operator=(const StopEndsWaits&) = delete;
+};
 
 // The road's reasons follow the streams' own, which CRT_ENOTREG shares the
 // first of, and neither may take the other's numbers.
@@ -206,6 +217,37 @@ bool ReadFileToEnd(const std::string& path, unsigned size, const ConvertOptions&
     return ReadToEnd(input, options, source, result);
 }
 
+// Loads the source at sourcePath whole into source: false, with the outcome and
+// reason in result, when it cannot, and at once after a stop, which also ends a
+// wait for a source under another process's lease.
+bool Load(const std::string& sourcePath, const ConvertOptions& options, CMemoryStream& source,
+          ConvertResult& result) {
+    if (Cancelled(options)) return false;
+    StopEndsWaits waits(options.cancel);
+    struct stat found;
+    if (stat(sourcePath.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
+        static_cast<uint64_t>(found.st_size) >= kLoadedInPieces &&
+        static_cast<uint64_t>(found.st_size) <= INT32_MAX) {
+        return ReadFileToEnd(sourcePath, static_cast<unsigned>(found.st_size), options, source,
+                             result);
+    }
+    if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
+        int why = source.LoadError();
+        if (why != STREAM_EMPTY_FILE && why != STREAM_SHORT_FILE) {
+            result.outcome = ConvertOutcome::SourceNotLoadable;
+            result.error = why;
+            return false;
+        }
+        // An empty file gives no block to load, yet it is a source all the same.
+        // A file's size may also not be its length (the kernel's files under
+        // /proc say they are empty, those under /sys say they hold more than
+        // they do, a file may shrink while it is loaded): such a file is read
+        // to its end, as cat reads it, without waiting on one that never ends.
+        return ReadFileToEnd(sourcePath, 0, options, source, result);
+    }
+    return true;
+}
+
 }  // namespace
 
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
@@ -213,32 +255,12 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
     if (!options.toStandardOutput) {
         result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
     }
-    if (Cancelled(options)) {
-        result.outcome = ConvertOutcome::Cancelled;
-        return result;
-    }
     CMemoryStream source;
-    struct stat found;
-    if (stat(sourcePath.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
-        static_cast<uint64_t>(found.st_size) >= kLoadedInPieces &&
-        static_cast<uint64_t>(found.st_size) <= INT32_MAX) {
-        if (!ReadFileToEnd(sourcePath, static_cast<unsigned>(found.st_size), options, source,
-                           result)) {
-            return result;
-        }
-    } else if (!source.Open(sourcePath.c_str(), OPEN_READ, nullptr)) {
-        int why = source.LoadError();
-        if (why != STREAM_EMPTY_FILE && why != STREAM_SHORT_FILE) {
-            result.outcome = ConvertOutcome::SourceNotLoadable;
-            result.error = why;
-            return result;
-        }
-        // An empty file gives no block to load, yet it is a source all the same.
-        // A file's size may also not be its length (the kernel's files under
-        // /proc say they are empty, those under /sys say they hold more than
-        // they do, a file may shrink while it is loaded): such a file is read
-        // to its end, as cat reads it, without waiting on one that never ends.
-        if (!ReadFileToEnd(sourcePath, 0, options, source, result)) return result;
+    if (!Load(sourcePath, options, source, result) || Cancelled(options)) {
+        // A stop while the source was loaded, which may have ended the load,
+        // is the stop.
+        if (Cancelled(options)) result.outcome = ConvertOutcome::Cancelled;
+        return result;
     }
     if (!options.toStandardOutput && WouldReplaceSource(sourcePath, result.pagePath)) {
         result.outcome = ConvertOutcome::PageNotWritable;

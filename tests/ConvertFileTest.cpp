@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConvertFile.h"
@@ -291,6 +295,49 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     EXPECT_EQ(ConvertOutcome::PageWritten, ConvertFile(source, options).outcome);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(big.size(), reports.back());
+}
+
+extern "C" void KeepTheLease(int) {}
+
+// A stop ends the wait for a source that another process holds a lease on and
+// does not give up: the conversion is cancelled within moments, not after the
+// system's time for the holder, and the older page stays.
+TEST_F(ConvertFileTest, StopEndsTheWaitForALeasedSource) {
+    // The system's time for the holder, after which it takes the lease away.
+    const double breakSeconds = std::stod("0" + ReadBytes("/proc/sys/fs/lease-break-time"));
+    if (breakSeconds < 2) GTEST_SKIP() << "the system takes a lease away at once here";
+    ASSERT_TRUE(WriteBytes(source, "int shared;\n"));
+    ASSERT_TRUE(WriteBytes(page, "older page"));
+    struct sigaction keep = {}, before = {};
+    keep.sa_handler = KeepTheLease;  // asked to give the lease up, the holder does not
+    ASSERT_EQ(0, sigaction(SIGIO, &keep, &before));
+    int holder = open(source.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        int error = errno;
+        close(holder);
+        sigaction(SIGIO, &before, nullptr);
+        GTEST_SKIP() << "no lease on a file here: " << std::strerror(error);
+    }
+    std::atomic<bool> cancel{false};
+    std::thread stopper([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    ConvertOptions options;
+    options.cancel = &cancel;
+    alarm(20);  // a wait that saw no stop would last the system's time, 45 s by default
+    const auto start = std::chrono::steady_clock::now();
+    ConvertResult result = ConvertFile(source, options);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    alarm(0);
+    stopper.join();
+    close(holder);
+    sigaction(SIGIO, &before, nullptr);
+    EXPECT_EQ(ConvertOutcome::Cancelled, result.outcome) << ReasonText(result.error);
+    EXPECT_LT(seconds, breakSeconds) << "the wait ended when the system took the lease";
+    EXPECT_EQ("older page", ReadBytes(page));
 }
 
 // Root may write into any folder, so the rights are tried as an ordinary user.

@@ -242,6 +242,9 @@ std::string RandomTag() {
 // How long apart a file under another process's lease is asked for again.
 constexpr long kLeasePauseNs = 10 * 1000 * 1000;
 
+// The flag of crt_set_wait_stop.
+thread_local const std::atomic<bool>* waitStop = nullptr;
+
 // The seconds the system gives a holder to give up its lease before it takes
 // the lease away, and at most ten minutes whatever it is set to.
 long LeaseBreakSeconds() {
@@ -256,8 +259,9 @@ long LeaseBreakSeconds() {
 // A regular file another process holds a lease on (a file server, say) is
 // refused with EWOULDBLOCK to an open that may not wait, while the holder is
 // asked to give the lease up. Asked again until it has, or until the system
-// takes the lease from it; the descriptor, or -1 with errno. Anything but a
-// regular file is not waited for: only those have leases.
+// takes the lease from it, or until the thread's wait stop is set (EINTR); the
+// descriptor, or -1 with errno. Anything but a regular file is not waited for:
+// only those have leases.
 int OpenOnceTheLeaseIsGivenUp(const char* name, int flags) {
     struct stat st;
     if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -270,6 +274,10 @@ int OpenOnceTheLeaseIsGivenUp(const char* name, int flags) {
     for (;;) {
         const timespec pause = {0, kLeasePauseNs};
         ::nanosleep(&pause, nullptr);  // cut short by a signal, it is a shorter pause
+        if (waitStop && waitStop->load(std::memory_order_relaxed)) {
+            errno = EINTR;
+            return -1;
+        }
         int fd = ::open(name, flags, 0666);
         if (fd >= 0 || errno != EWOULDBLOCK) return fd;
         ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -457,6 +465,10 @@ CRT_FILE* crt_fopen(const char* name, const char* mode) {
 
 CRT_FILE* crt_fopen_regular(const char* name, const char* mode) {
     return OpenNamed(name, mode, true);
+}
+
+void crt_set_wait_stop(const std::atomic<bool>* stop) {
+    waitStop = stop;
 }
 
 CRT_FILE* crt_fopen_standard(int which, const char* mode) {

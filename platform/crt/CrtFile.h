@@ -9,6 +9,7 @@
 // stored on disk. Every call is buffered: no system call per byte.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // An open file. Made by crt_fopen, ended by crt_fclose.
@@ -122,6 +123,13 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
 // other file it is crt_fclose. crt_fclose of a file of crt_fopen_beside removes
 // it: nothing is put in place.
 int crt_fclose_into(CRT_FILE* f, bool replace);
+
+// A regular file that another process holds a lease on (a file server, say) is
+// opened once the holder gives the lease up, or once the system takes it away
+// (after /proc/sys/fs/lease-break-time seconds). While this thread waits so,
+// stop is looked at every 10 ms: once it is set, the open gives up with EINTR.
+// nullptr (the default) for no flag; each thread has its own.
+void crt_set_wait_stop(const std::atomic<bool>* stop);
 
 // The process's standard input (which 0) or output (1) as a file in mode, on a
 // copy of its descriptor, so that closing it leaves the stream itself open.
