@@ -104,8 +104,8 @@ struct CBuildHtmlDlg::Conversion {
     CBuildHtmlDlg* window;
     std::string source;  // or the folder
     bool folder = false;
-    std::string walkedFrom;  // see Queued
-    int given = 0;           // see Queued
+    WalkedFolder walkedFrom;  // see Queued
+    int given = 0;            // see Queued
     ConvertResult result;
     std::atomic<uint64_t> done{0};
     std::atomic<uint64_t> total{0};
@@ -130,10 +130,11 @@ struct CBuildHtmlDlg::Conversion {
     // The sources as the command's -r finds them; Cancel stops the walk.
     void Walk() {
         const std::atomic<bool>& cancel = window->m_cancel;
+        const WalkedFolder walked = FolderToWalk(source);
         ForEachSource(
             source,
-            [this, &cancel](const std::string& path) {
-                sources.push_back({path, false, source, given});
+            [this, &cancel, &walked](const std::string& path) {
+                sources.push_back({path, false, walked, given});
                 found.store(sources.size());
                 return !cancel.load();
             },
@@ -299,7 +300,7 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
-        Queued queued = {path, folder, "", m_given};
+        Queued queued = {path, folder, {}, m_given};
         if (!NoteFirstTimeGiven(queued)) continue;
         m_queue.push_back(queued);
         if (!folder) ++m_batchSize;
@@ -371,7 +372,7 @@ bool CBuildHtmlDlg::TakeSources(const Conversion& walk) {
     int unreadable = 0;
     for (const Failure& failure : walk.unreadable) {
         if (failure.path != walk.source &&
-            !NoteFirstTimeGiven({failure.path, true, "", walk.given})) {
+            !NoteFirstTimeGiven({failure.path, true, {}, walk.given})) {
             continue;
         }
         m_failures.push_back(failure);

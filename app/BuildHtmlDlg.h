@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Afx.h"
+#include "ConvertFile.h"
 #include "ProgressDlg.h"
 #include "Resource.h"
 
@@ -63,9 +64,9 @@ private:
     struct Queued {
         std::string path;
         bool folder;  // walked for its sources when its turn comes
-        // For a source a walk found, the folder the walk started from (see
+        // For a source a walk found, the folder the walk began from (see
         // ConvertOptions::walkedFrom).
-        std::string walkedFrom;
+        WalkedFolder walkedFrom;
         // Which call of Convert queued it (one drop, one pick, the files of the
         // command line); a folder's sources take its number.
         int given;

@@ -42,11 +42,11 @@ constexpr char kErrorMakingFolder[] = "error making folder";
 // folders, few enough that memory stays small (they are only names).
 constexpr size_t kQueuedSources = 1024;
 
-// A source to convert, and the folder argument it was found below ("" for a
-// source named as a FILE).
+// A source to convert, and the folder argument it was found below, as the walk
+// of it began (an empty path for a source named as a FILE).
 struct Task {
     std::string source;
-    std::string base;
+    WalkedFolder base;
     std::string page;  // with an output folder, the page's path below it
 };
 
@@ -251,8 +251,8 @@ std::string Place(const std::string& path) {
 // no page lands outside the output folder.
 std::string PageUnder(const std::string& folder, const Task& task) {
     fs::path below;
-    if (!task.base.empty()) {
-        below = fs::path(task.source).lexically_relative(task.base);
+    if (!task.base.path.empty()) {
+        below = fs::path(task.source).lexically_relative(task.base.path);
     } else {
         // Below the current folder as either names it, the shell or the system.
         // A relative name is the system's own, and a name with a ".." is first
@@ -370,11 +370,12 @@ public:
                 continue;
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {
                 size_t found = 0, unreadable = 0;
+                const WalkedFolder walked = FolderToWalk(argument.path);
                 ForEachSource(
                     argument.path,
                     [&](const std::string& path) {
                         ++found;
-                        return push({path, argument.path, {}});
+                        return push({path, walked, {}});
                     },
                     [&](const std::string& path, int error) {
                         ++unreadable;
@@ -386,7 +387,7 @@ public:
                 if (found == 0 && unreadable == 0 && !stop_.load())
                     reporter_.Notice(argument.path, "no C or C++ sources below it");
             } else {
-                push({argument.path, "", {}});
+                push({argument.path, {}, {}});
             }
         }
         // Passed over with the sources beside them they go unsaid, so that a run
@@ -489,7 +490,7 @@ private:
             std::string stylesheet;
             int error = 0;
             if (options.stylesheet &&
-                WriteStylesheetBeside(page, &stylesheet, &error, options.Beneath()) ==
+                WriteStylesheetBesidePage(page, options, &stylesheet, &error) ==
                     StylesheetOutcome::NotWritable) {
                 reporter_.Failure(kErrorWritingFile, stylesheet, error);
             }

@@ -83,6 +83,14 @@ bool Cancelled(const ConvertOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
+// options.walkedFrom as the file layer takes it, held in folder: null for none.
+const CrtFolder* Beneath(const ConvertOptions& options, CrtFolder& folder) {
+    if (options.walkedFrom.path.empty()) return nullptr;
+    folder = {options.walkedFrom.path.c_str(), options.walkedFrom.device,
+              options.walkedFrom.inode};
+    return &folder;
+}
+
 // While it lives, a stop ends a wait of this thread's for a source that another
 // process holds a lease on.
 class StopEndsWaits {
@@ -113,6 +121,24 @@ std::string PagePathFor(const std::string& sourcePath) {
     return sourcePath + ".htm";
 }
 
+WalkedFolder FolderToWalk(const std::string& path) {
+    WalkedFolder folder;
+    folder.path = path;
+    struct stat st;
+    if (stat(path.empty() ? "." : path.c_str(), &st) == 0) {
+        folder.device = st.st_dev;
+        folder.inode = st.st_ino;
+    }
+    return folder;
+}
+
+StylesheetOutcome WriteStylesheetBesidePage(const std::string& page,
+                                            const ConvertOptions& options,
+                                            std::string* stylesheetPath, int* error) {
+    CrtFolder beneath;
+    return WriteStylesheetBeside(page, stylesheetPath, error, Beneath(options, beneath));
+}
+
 namespace {
 
 // Writes the page of the loaded source where options and result say: to
@@ -133,7 +159,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.toStandardOutput) {
             converter.BeginPageOnStandardOutput();
         } else {
-            converter.BeginPage(result.pagePath.c_str(), permissions, options.Beneath());
+            CrtFolder beneath;
+            converter.BeginPage(result.pagePath.c_str(), permissions, Beneath(options, beneath));
         }
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
@@ -154,8 +181,9 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.progress) options.progress(total, total);
     }
     if (options.stylesheet && !options.toStandardOutput) {
-        result.stylesheet = WriteStylesheetBeside(result.pagePath, &result.stylesheetPath,
-                                                  &result.stylesheetError, options.Beneath());
+        result.stylesheet = WriteStylesheetBesidePage(result.pagePath, options,
+                                                      &result.stylesheetPath,
+                                                      &result.stylesheetError);
     }
 }
 

@@ -2,6 +2,8 @@
 // The one road of a conversion, shared by the desktop program and the command.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,6 +30,17 @@ enum class ConvertOutcome {
     Cancelled,          // stopped on request; what stood at the page's path stays
 };
 
+// A folder a walk of a tree began from: its path, as given, and which folder it
+// was then, by its device and inode (both 0 when they could not be told).
+struct WalkedFolder {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// The folder at path as it stands now, for a walk about to begin from it.
+WalkedFolder FolderToWalk(const std::string& path);
+
 struct ConvertOptions {
     // Where the page goes; empty for PagePathFor(source).
     std::string pagePath;
@@ -36,14 +49,14 @@ struct ConvertOptions {
     bool toStandardOutput = false;
     // Write the default stylesheet beside the page when none is there.
     bool stylesheet = true;
-    // For a source a walk of a tree found: the folder the walk started from, as
-    // it was given. The page and the stylesheet beside the source are then
-    // written only in a folder reached from it without following a link, not
-    // through a link put on the way since (a walk does not follow one). Empty,
-    // the folder the path leads to when the page is written.
-    std::string walkedFrom;
-    // walkedFrom as the file layer takes it: null for none.
-    const char* Beneath() const { return walkedFrom.empty() ? nullptr : walkedFrom.c_str(); }
+    // For a source a walk of a tree found: the folder the walk began from. The
+    // page and the stylesheet beside the source are then written only in a
+    // folder reached from it without following a link, not through a link put
+    // on the way since (a walk does not follow one), and only while the folder
+    // at its path is the one the walk began from, not another moved there
+    // since. With an empty path, in the folder the page's path leads to when it
+    // is written.
+    WalkedFolder walkedFrom;
     // Checked as the page is written; once it is true the road stops.
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, on the thread that converts, with the bytes of the
@@ -77,6 +90,13 @@ std::string PagePathFor(const std::string& sourcePath);
 // the source is only ever read. A new page takes the source's permission bits
 // less the umask. When the source cannot be loaded no page is touched.
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options = {});
+
+// Writes the default stylesheet beside page, as ConvertFile does beside a page
+// it wrote (see WriteStylesheetBeside), in the walk's tree when options say so:
+// for a page that stands as it is.
+StylesheetOutcome WriteStylesheetBesidePage(const std::string& page,
+                                            const ConvertOptions& options,
+                                            std::string* stylesheetPath, int* error);
 
 // Reads a source whole from standard input and writes its page at the options'
 // pagePath as ConvertFile does, or, when that is empty, to standard output.

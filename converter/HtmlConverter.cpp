@@ -100,7 +100,7 @@ bool CHtmlConverter::InputIsUtf8() {
     return input_->Seek(start, 0) == 0 && utf8;
 }
 
-void CHtmlConverter::BeginPage(const char* path, unsigned permissions, const char* beneath) {
+void CHtmlConverter::BeginPage(const char* path, unsigned permissions, const CrtFolder* beneath) {
     if (!output_.OpenBeside(path, OPEN_WRITE, permissions, beneath)) {
         PageWriteFailed();
         return;

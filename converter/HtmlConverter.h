@@ -27,7 +27,8 @@ public:
     // nothing is written, and every later write fails.
     // When beneath is given, the page is begun only in a folder reached from it
     // without following a link (see CFileStream::OpenBeside).
-    void BeginPage(const char* path, unsigned permissions = 0666, const char* beneath = nullptr);
+    void BeginPage(const char* path, unsigned permissions = 0666,
+                   const CrtFolder* beneath = nullptr);
     // Starts the page on standard output, where it is written as it goes.
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until

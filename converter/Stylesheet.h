@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct CrtFolder;
+
 // The default stylesheet: the installed copy (share/buildhtml/mystyles.css
 // beside the program's own folder), so that an edit to it applies, or the
 // built-in one when that copy is missing or empty. Read once.
@@ -24,4 +26,4 @@ enum class StylesheetOutcome {
 // stylesheet is written only in a folder reached from it without following a
 // link (see CFileStream::OpenBeside).
 StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
-                                        int* error, const char* beneath = nullptr);
+                                        int* error, const CrtFolder* beneath = nullptr);

@@ -833,9 +833,10 @@ TEST_F(BuildHtmlDlgTest, PagesOfADroppedFolderStayInIt) {
         EXPECT_EQ(0, rename((tree + "/z").c_str(), dir.File("z.old").c_str()));
         EXPECT_EQ(0, symlink(outside.c_str(), (tree + "/z").c_str()));
     });
-    ExpectWarning("Wrote 1 of 2 pages; this failed:\nerror writing file: " + tree +
-                      "/z/z.cpp.htm: its folder was replaced by a link since its source was found",
-                  "Build HTML");
+    ExpectWarning(
+        "Wrote 1 of 2 pages; this failed:\nerror writing file: " + tree +
+            "/z/z.cpp.htm: its folder was moved or replaced by a link since its source was found",
+        "Build HTML");
     ExpectResult("Wrote 1 of 2 pages, the last: slow.cpp.htm", "in " + tree + "/a");
     EndWithEscape();
     EXPECT_EQ(std::vector<std::string>{"z.cpp"}, Names(outside));

@@ -193,7 +193,8 @@ TEST_F(ConvertFileTest, PageAtAPathOfTheCallers) {
 
 // A page of a source a walk found is written only in a folder reached from
 // where the walk started without following a link: not through a link put on
-// the way since, nor outside that folder. Nothing changes where the link leads.
+// the way since, nor outside that folder, nor in another folder or a link put
+// in the place of the one it started from. Nothing changes where they lead.
 TEST_F(ConvertFileTest, PageOfAWalkStaysInItsTree) {
     for (const char* folder : {"tree", "tree/found", "tree/found/deep", "elsewhere"}) {
         ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
@@ -203,7 +204,8 @@ TEST_F(ConvertFileTest, PageOfAWalkStaysInItsTree) {
     }
     ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c.htm"), "older page"));
     ASSERT_EQ(0, symlink("../elsewhere", dir.File("tree/now").c_str()));
-    const std::string replaced = "its folder was replaced by a link since its source was found";
+    const std::string replaced =
+        "its folder was moved or replaced by a link since its source was found";
     const struct {
         std::string walkedFrom, source;
         bool written;
@@ -220,7 +222,7 @@ TEST_F(ConvertFileTest, PageOfAWalkStaysInItsTree) {
         SCOPED_TRACE(c.walkedFrom + " " + c.source);
         if (c.written) unlink(PagePathFor(c.source).c_str());
         ConvertOptions options;
-        options.walkedFrom = c.walkedFrom;
+        options.walkedFrom = FolderToWalk(c.walkedFrom);
         options.stylesheet = false;
         ConvertResult result = ConvertFile(c.source, options);
         EXPECT_EQ(c.written ? ConvertOutcome::PageWritten : ConvertOutcome::PageNotWritable,
@@ -238,14 +240,36 @@ TEST_F(ConvertFileTest, PageOfAWalkStaysInItsTree) {
     ASSERT_TRUE(WriteBytes(dir.File("elsewhere/a.c.htm"), "older page"));
     std::string path;
     int error = 0;
+    ConvertOptions walked;
+    walked.walkedFrom = FolderToWalk(dir.File("tree"));
     EXPECT_EQ(StylesheetOutcome::NotWritable,
-              WriteStylesheetBeside(dir.File("tree/now/a.c.htm"), &path, &error,
-                                    dir.File("tree").c_str()));
+              WriteStylesheetBesidePage(dir.File("tree/now/a.c.htm"), walked, &path, &error));
     EXPECT_EQ(replaced, ReasonText(error));
     EXPECT_EQ((std::vector<std::string>{"a.c", "a.c.htm"}), Names(dir.File("elsewhere")));
     EXPECT_EQ(StylesheetOutcome::Written,
-              WriteStylesheetBeside(dir.File("tree/found/a.c.htm"), &path, &error,
-                                    dir.File("tree").c_str()));
+              WriteStylesheetBesidePage(dir.File("tree/found/a.c.htm"), walked, &path, &error));
+
+    // The folder the walk began from moved, and a link or another folder put
+    // at its path: neither the page nor the stylesheet goes there.
+    ASSERT_EQ(0, mkdir(dir.File("elsewhere/found").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("elsewhere/found/a.c"), "int a;\n"));
+    ASSERT_EQ(0, rename(dir.File("tree").c_str(), dir.File("moved").c_str()));
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link in its place" : "another folder in its place");
+        if (link) {
+            ASSERT_EQ(0, symlink("elsewhere", dir.File("tree").c_str()));
+        } else {
+            ASSERT_EQ(0, unlink(dir.File("tree").c_str()));
+            ASSERT_EQ(0, rename(dir.File("elsewhere").c_str(), dir.File("tree").c_str()));
+        }
+        ConvertResult result = ConvertFile(dir.File("tree/found/a.c"), walked);
+        EXPECT_EQ(ConvertOutcome::PageNotWritable, result.outcome);
+        EXPECT_EQ(replaced, ReasonText(result.error));
+        EXPECT_EQ(StylesheetOutcome::NotWritable,
+                  WriteStylesheetBesidePage(dir.File("tree/found/a.c.htm"), walked, &path, &error));
+        EXPECT_EQ(replaced, ReasonText(error));
+        EXPECT_EQ((std::vector<std::string>{"a.c"}), Names(dir.File("tree/found")));
+    }
 }
 
 // A request to stop, before or during the conversion, leaves the older page.

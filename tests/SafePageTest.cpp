@@ -419,7 +419,8 @@ TEST(SafePage, PagesOfATreeStayInIt) {
     ASSERT_EQ(0, symlink(dir.File("outside").c_str(), dir.File("tree/sub").c_str()));
     CommandResult r = command.Wait();
     EXPECT_EQ(1, r.status);
-    const std::string replaced = ": its folder was replaced by a link since its source was found\n";
+    const std::string replaced =
+        ": its folder was moved or replaced by a link since its source was found\n";
     EXPECT_EQ("buildhtml: error writing file: tree/sub/mystyles.css" + replaced +
                   "buildhtml: error writing file: tree/sub/b.c.htm" + replaced,
               r.err);

@@ -26,7 +26,7 @@ const char* StreamErrorText(int error) {
         case STREAM_STANDARD_STREAM_LINK:
             return "a link to the file of standard input, output or error";
         case STREAM_FOLDER_REPLACED:
-            return "its folder was replaced by a link since its source was found";
+            return "its folder was moved or replaced by a link since its source was found";
         default:
             return std::strerror(error);
     }
@@ -100,7 +100,7 @@ bool CFileStream::OpenRegular(const char* name, unsigned mode) {
 }
 
 bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                             const char* beneath) {
+                             const CrtFolder* beneath) {
     if (!name || !(mode & OPEN_WRITE) || (mode & (OPEN_READ | OPEN_APPEND))) {
         error_ = EINVAL;
         return false;

@@ -21,6 +21,9 @@ enum : int {
 // "too large (2 GiB or more)", ...).
 const char* StreamErrorText(int error);
 
+// A folder as a walk found it (see crt_fopen_beside).
+struct CrtFolder;
+
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
 // the operations on a file fail without touching the run time (0, false, -1, or 1
@@ -73,10 +76,11 @@ public:
     // it, a folder or a FIFO, device or socket at name, a link to a standard
     // stream's file (STREAM_STANDARD_STREAM_LINK) and a file there this process
     // may not write (EACCES, unless permissions leave the owner no write either);
-    // and, when beneath is given, a name whose folder is not beneath or below it,
-    // reached from it without following a link (STREAM_FOLDER_REPLACED).
+    // and, when beneath is given, a name whose folder is not beneath's or below
+    // it, reached from it without following a link, or whose folder beneath's
+    // path no longer leads to (STREAM_FOLDER_REPLACED).
     bool OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                    const char* beneath = nullptr);
+                    const CrtFolder* beneath = nullptr);
     // Closes a stream of OpenBeside and renames its file to the name given there:
     // over what stands at that name when replace (a link is replaced, never
     // written through), or only where nothing does. False, the temporary file

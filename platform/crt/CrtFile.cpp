@@ -346,11 +346,12 @@ bool IsAStandardStream(const struct stat& file) {
     return false;
 }
 
-// The folder at path, which begins with top (as "top/a/b" does), opened from
-// top one folder at a time without following a link: -1 with CRT_EFOLDER when
-// path is not below top or a link stands on the way, or with the system's
-// errno.
-int OpenFolderBeneath(const std::string& path, std::string top) {
+// The folder at path, which begins with beneath's (as "top/a/b" does), opened
+// from there one folder at a time without following a link: -1 with CRT_EFOLDER
+// when path is not below it, a link stands on the way, or the folder at
+// beneath's path is not the one found, or with the system's errno.
+int OpenFolderBeneath(const std::string& path, const CrtFolder& beneath) {
+    std::string top = beneath.path;
     while (top.size() > 1 && top.back() == '/') top.pop_back();
     std::string rest;
     if (top.empty() || top == ".") {
@@ -368,6 +369,13 @@ int OpenFolderBeneath(const std::string& path, std::string top) {
         return -1;
     }
     int fd = ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat now;
+    if (fd >= 0 && (beneath.device != 0 || beneath.inode != 0) &&
+        (::fstat(fd, &now) != 0 || now.st_dev != beneath.device || now.st_ino != beneath.inode)) {
+        ::close(fd);  // moved, and another folder or a link put in its place
+        errno = CRT_EFOLDER;
+        return -1;
+    }
     for (size_t start = 0; fd >= 0 && start < rest.size();) {
         size_t slash = rest.find('/', start);
         if (slash == std::string::npos) slash = rest.size();
@@ -500,7 +508,7 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
 }
 
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions,
-                           const char* beneath) {
+                           const CrtFolder* beneath) {
     CrtOpenMode m;
     if (!path || !*path || !crt_parse_mode(mode, &m) || m.read || !m.write || m.append) {
         errno = EINVAL;
@@ -512,7 +520,7 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
         folderPath = slash == 0 ? "/" : name.substr(0, slash);
         name.erase(0, slash + 1);
     }
-    int folder = beneath ? OpenFolderBeneath(folderPath, beneath)
+    int folder = beneath ? OpenFolderBeneath(folderPath, *beneath)
                          : ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         return nullptr;

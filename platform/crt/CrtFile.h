@@ -9,6 +9,8 @@
 // stored on disk. Every call is buffered: no system call per byte.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 
@@ -98,6 +100,14 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // Files written beside their name and renamed into place, so that what stands
 // at the name is always whole: an older file, or the new one complete.
 //
+// A folder as the caller found it: its path, and which folder it was then, by
+// its device and inode (both 0 when not known).
+struct CrtFolder {
+    const char* path;
+    dev_t device;
+    ino_t inode;
+};
+
 // Opens a new, empty file for writing (mode "w" with "t" or "b") in the folder
 // of path, under a temporary name that begins with path's file name, created
 // exclusively (never an existing name or a link), with the permission bits
@@ -110,12 +120,14 @@ int crt_fstat(CRT_FILE* f, CrtFileStat* out);
 // given leave the owner no write either. The folder is held open until the
 // file is closed, and both names are taken within it: a path of any length
 // that fits names a file, and a folder moved meanwhile takes the file along.
-// When beneath is given, path's folder must be beneath or a folder below it
-// (path beginning with beneath), and is opened from beneath one folder at a
-// time, never through a link (CRT_EFOLDER otherwise): the file can be in no
-// folder outside. Null with errno on failure.
+// When beneath is given, path's folder must be beneath's or a folder below it
+// (path beginning with beneath's), and is opened from there one folder at a
+// time, never through a link; when beneath's device and inode are known, the
+// folder at its path must still be that one (CRT_EFOLDER otherwise): the file
+// can be in no folder outside, however the folders are moved meanwhile. Null
+// with errno on failure.
 CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissions,
-                           const char* beneath = nullptr);
+                           const CrtFolder* beneath = nullptr);
 // Writes out and closes a file of crt_fopen_beside, then gives it its name:
 // over whatever stands there (a link is replaced, never followed) when replace,
 // otherwise only when nothing does (EEXIST). 0 on success; CRT_EOF with errno
