@@ -86,8 +86,7 @@ bool Cancelled(const ConvertOptions& options) {
 // options.walkedFrom as the file layer takes it, held in folder: null for none.
 const CrtFolder* Beneath(const ConvertOptions& options, CrtFolder& folder) {
     if (options.walkedFrom.path.empty()) return nullptr;
-    folder = {options.walkedFrom.path.c_str(), options.walkedFrom.device,
-              options.walkedFrom.inode};
+    folder = {options.walkedFrom.path.c_str(), options.walkedFrom.device, options.walkedFrom.inode};
     return &folder;
 }
 
@@ -132,8 +131,7 @@ WalkedFolder FolderToWalk(const std::string& path) {
     return folder;
 }
 
-StylesheetOutcome WriteStylesheetBesidePage(const std::string& page,
-                                            const ConvertOptions& options,
+StylesheetOutcome WriteStylesheetBesidePage(const std::string& page, const ConvertOptions& options,
                                             std::string* stylesheetPath, int* error) {
     CrtFolder beneath;
     return WriteStylesheetBeside(page, stylesheetPath, error, Beneath(options, beneath));
@@ -181,9 +179,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.progress) options.progress(total, total);
     }
     if (options.stylesheet && !options.toStandardOutput) {
-        result.stylesheet = WriteStylesheetBesidePage(result.pagePath, options,
-                                                      &result.stylesheetPath,
-                                                      &result.stylesheetError);
+        result.stylesheet = WriteStylesheetBesidePage(
+            result.pagePath, options, &result.stylesheetPath, &result.stylesheetError);
     }
 }
 
