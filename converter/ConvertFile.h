@@ -94,8 +94,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
 // Writes the default stylesheet beside page, as ConvertFile does beside a page
 // it wrote (see WriteStylesheetBeside), in the walk's tree when options say so:
 // for a page that stands as it is.
-StylesheetOutcome WriteStylesheetBesidePage(const std::string& page,
-                                            const ConvertOptions& options,
+StylesheetOutcome WriteStylesheetBesidePage(const std::string& page, const ConvertOptions& options,
                                             std::string* stylesheetPath, int* error);
 
 // Reads a source whole from standard input and writes its page at the options'
