@@ -236,6 +236,42 @@ fs::path FolderPlace(const fs::path& folder) {
     return ec ? whole.lexically_normal() : place;
 }
 
+// Where a folder leads, every link on the way followed, a link to what is not
+// there yet too (a folder the run may make), the rest of the way taken as it is
+// written: the folder that a page written into it lands in once the run has
+// made the folders it needs.
+fs::path LeadsTo(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path whole =
+        fs::current_path(ec) / folder;  // a ".." after a link as the system takes it
+    std::vector<fs::path> ahead(whole.begin(), whole.end());
+    std::reverse(ahead.begin(), ahead.end());
+    fs::path reached = "/";
+    int links = 0;
+    while (!ahead.empty()) {
+        const fs::path name = ahead.back();
+        ahead.pop_back();
+        if (name.empty() || name == "/" || name == ".") continue;
+        if (name == "..") {
+            reached = reached.parent_path();
+            continue;
+        }
+        const fs::path next = reached / name;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec || ++links > 40) {  // no link: a folder, a file or nothing yet
+            reached = next;
+            continue;
+        }
+        if (target.is_absolute()) reached = "/";
+        const fs::path relative = target.relative_path();
+        for (auto part = std::prev(relative.end());; --part) {
+            ahead.push_back(*part);
+            if (part == relative.begin()) break;
+        }
+    }
+    return reached;
+}
+
 // A path as the place it names, to tell whether two paths name one place:
 // its folder where links lead (a folder may be reached through a link to it,
 // and ".." after a link is the parent of where the link leads, as the system
@@ -446,14 +482,13 @@ private:
         }
         if (line_.outputFolder.empty()) return true;
         // By the place the page lands: a folder of the output folder may be a
-        // link to another of its folders.
+        // link to another of its folders, which may be made only as the run goes.
         const fs::path pagePath(task.page);
         auto folder = folderPlaces_.find(pagePath.parent_path().string());
         if (folder == folderPlaces_.end()) {
-            folder =
-                folderPlaces_
-                    .emplace(pagePath.parent_path().string(), FolderPlace(pagePath.parent_path()))
-                    .first;
+            folder = folderPlaces_
+                         .emplace(pagePath.parent_path().string(), LeadsTo(pagePath.parent_path()))
+                         .first;
         }
         auto claimed =
             claims_.emplace((folder->second / pagePath.filename()).string(), task.source);
@@ -630,7 +665,7 @@ private:
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
     // With an output folder: the place of each page of the run, and the source
-    // it is the page of; and where each folder of the pages lies, as FolderPlace
+    // it is the page of; and where each folder of the pages leads, as LeadsTo
     // gives it. Only the walk uses them.
     std::map<std::string, std::string> claims_;
     std::map<std::string, fs::path> folderPlaces_;

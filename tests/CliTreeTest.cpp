@@ -477,17 +477,19 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
     fs::remove_all(dir.File("site"));
 
     // Nor may two pages meet through a folder of the output folder that is a
-    // link to another of its folders.
+    // link to another of its folders, made only as the run goes: before it is
+    // made, a page through the link has no folder to go into.
     ASSERT_EQ(0, mkdir(dir.File("site").c_str(), 0755));
-    ASSERT_EQ(0, mkdir(dir.File("site/other").c_str(), 0755));
     ASSERT_EQ(0, symlink("other", dir.File("site/tree").c_str()));
-    r = Cli({"-d", "site", "-j", "4", "--no-stylesheet", "tree/main.cpp", "other/main.cpp"});
+    r = Cli({"-d", "site", "-j", "1", "--no-stylesheet", "tree/Old.H", "other/main.cpp",
+             "tree/main.cpp"});
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(
-        "buildhtml: error writing file: site/other/main.cpp.htm: also the page of "
-        "tree/main.cpp; other/main.cpp is not converted\n",
+        "buildhtml: error writing file: site/tree/Old.H.htm: No such file or directory\n"
+        "buildhtml: error writing file: site/tree/main.cpp.htm: also the page of "
+        "other/main.cpp; tree/main.cpp is not converted\n",
         r.err);
-    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(dir.File("site/other/main.cpp.htm")));
+    EXPECT_EQ(PageOf("int other;\n"), ReadBytes(dir.File("site/other/main.cpp.htm")));
 }
 
 // A source changed while its page was being written gets a page that -u takes
