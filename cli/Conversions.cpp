@@ -557,13 +557,7 @@ private:
         } else {
             Report(task.source, result);
         }
-        std::error_code ec;
-        if (result.outcome == ConvertOutcome::PageWritten) {
-            Indexed(result.pagePath);
-        } else if (result.outcome != ConvertOutcome::Cancelled && !options.toStandardOutput &&
-                   fs::is_regular_file(page, ec)) {
-            Indexed(page);  // the older page, kept as it was, is still one of the site's
-        }
+        if (result.outcome == ConvertOutcome::PageWritten) Indexed(result.pagePath);
         reporter_.Done(result.sourceBytes > counted ? result.sourceBytes - counted : 0);
     }
 

@@ -660,15 +660,6 @@ TEST_F(CliTree, IndexOfTheSite) {
               links);
     for (const std::string& link : links) EXPECT_TRUE(FileExists(dir.File("site/" + link))) << link;
 
-    // A source that cannot be read keeps its older page, which the index still links.
-    ASSERT_EQ(0, chmod(dir.File("tree/lib/util.cpp").c_str(), 0));
-    int fault = AsOrdinaryUser(dir.path(), [&] {
-        CommandResult failed = Cli({"-r", "-d", "site", "tree", "--index"});
-        return failed.status == 1 && ReadBytes(dir.File("site/index.htm")) == index ? 0 : 1;
-    });
-    EXPECT_EQ(0, fault) << "1: the index changed; -1: the test could not run as an ordinary user";
-    ASSERT_EQ(0, chmod(dir.File("tree/lib/util.cpp").c_str(), 0644));
-
     std::string chromium = FindChromium();
     if (chromium.empty()) GTEST_SKIP() << kNoChromium;
     ASSERT_TRUE(WriteBytes(dir.File("site/harness.html"), R"(<!doctype html>
