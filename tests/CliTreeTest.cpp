@@ -7,11 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Chromium.h"
@@ -453,6 +458,59 @@ TEST_F(CliTree, UnreadableFolderIsAFailureOfItsOwn) {
     EXPECT_EQ(0, fault) << "1: the folder was not reported as such, or the rest was not converted; "
                            "-1: the test could not run as an ordinary user";
     ASSERT_EQ(0, chmod(dir.File("tree/lib/deep").c_str(), 0755));
+}
+
+// Set when the system asks the test to give up its lease on a source.
+std::atomic<bool> leaseAsked{false};
+extern "C" void NoteTheLeaseAsked(int) {
+    leaseAsked.store(true);
+}
+
+// The folder named with -r, moved away while its tree is converted and another
+// folder put at its path, takes no page: not into itself, nor into the other.
+// The command is held between the walk and the page by a lease the test holds
+// on the source.
+TEST_F(CliTree, FolderMovedAwayWhileItsTreeIsConverted) {
+    for (const char* folder : {"top", "other"}) {
+        ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
+        ASSERT_TRUE(WriteBytes(dir.File(folder) + "/x.c", "int x;\n"));
+    }
+    struct sigaction note = {}, before = {};
+    note.sa_handler = NoteTheLeaseAsked;
+    ASSERT_EQ(0, sigaction(SIGIO, &note, &before));
+    leaseAsked.store(false);
+    int holder = open(dir.File("top/x.c").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        int error = errno;
+        close(holder);
+        sigaction(SIGIO, &before, nullptr);
+        GTEST_SKIP() << "no lease on a file here: " << std::strerror(error);
+    }
+    CommandSpec spec;
+    spec.argv = {kCli, "-j", "1", "--no-stylesheet", "-r", "top"};
+    spec.cwd = dir.path();
+    RunningCommand command(spec);
+    for (int i = 0; i < 1000 && !leaseAsked.load() && command.Running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool held = leaseAsked.load();
+    if (held) {
+        EXPECT_EQ(0, rename(dir.File("top").c_str(), dir.File("moved").c_str()));
+        EXPECT_EQ(0, rename(dir.File("other").c_str(), dir.File("top").c_str()));
+    }
+    fcntl(holder, F_SETLEASE, F_UNLCK);
+    close(holder);
+    CommandResult r = command.Wait();
+    sigaction(SIGIO, &before, nullptr);
+    ASSERT_TRUE(held) << "the command never asked for the source: " << r.err;
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error writing file: top/x.c.htm: its folder was moved or replaced by a "
+        "link since its source was found\n",
+        r.err);
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("top")));
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("moved")));
 }
 
 // Two folders named with -d may hold sources of one name, whose pages would
