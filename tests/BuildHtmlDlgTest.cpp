@@ -2,16 +2,20 @@
 // The desktop program's dialogs, real widgets on the offscreen platform, driven as
 // a user drives them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "AboutDlg.h"
 #include "AfxTestDriver.h"
@@ -1079,6 +1083,36 @@ TEST_F(BuildHtmlDlgTest, LongConversionKeepsTheWindowAnswering) {
     EndWithEscape();
     EXPECT_EQ("the older page", Abridged(ReadBytes(source + ".htm")));
     EXPECT_EQ(Sorted({"main.cpp", "main.cpp.htm", "mystyles.css", "other.cpp"}), Names(dir.path()));
+}
+
+// A dropped folder moved away while its sources are converted, and another put
+// at its path, takes no page: not into itself, nor into the other. The
+// conversion is held between the walk and the page by a lease the test holds
+// on the source.
+TEST_F(BuildHtmlDlgTest, FolderMovedAwayWhileItsTreeIsConverted) {
+    const std::string tree = dir.File("tree"), other = dir.File("other");
+    for (const std::string& folder : {tree, other}) {
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        ASSERT_TRUE(WriteBytes(folder + "/x.c", "int x;\n"));
+    }
+    HeldLease lease(tree + "/x.c");
+    if (!lease.Why().empty()) GTEST_SKIP() << lease.Why();
+    Then(Window::Dialog, [&] { afxtest::DropFiles({tree}); });
+    // The progress box of the source's conversion, which waits for the lease.
+    Then(Window::ModelessDialog, [&] {
+        ASSERT_TRUE(lease.WaitUntilAsked(5)) << "the conversion never asked for the source";
+        EXPECT_EQ(0, rename(tree.c_str(), dir.File("moved").c_str()));
+        EXPECT_EQ(0, rename(other.c_str(), tree.c_str()));
+        lease.GiveUp();
+    });
+    const std::string page = tree + "/x.c.htm";
+    ExpectWarning("error writing file\n" + page +
+                      ": its folder was moved or replaced by a link since its source was found",
+                  page);
+    ExpectResult("x.c.htm: error writing file", "in " + tree);
+    EndWithEscape();
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(tree));
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("moved")));
 }
 
 // Cancelled, a conversion leaves the older page as it was, and says so.

@@ -460,12 +460,6 @@ TEST_F(CliTree, UnreadableFolderIsAFailureOfItsOwn) {
     ASSERT_EQ(0, chmod(dir.File("tree/lib/deep").c_str(), 0755));
 }
 
-// Set when the system asks the test to give up its lease on a source.
-std::atomic<bool> leaseAsked{false};
-extern "C" void NoteTheLeaseAsked(int) {
-    leaseAsked.store(true);
-}
-
 // The folder named with -r, moved away while its tree is converted and another
 // folder put at its path, takes no page: not into itself, nor into the other.
 // The command is held between the walk and the page by a lease the test holds
@@ -475,34 +469,19 @@ TEST_F(CliTree, FolderMovedAwayWhileItsTreeIsConverted) {
         ASSERT_EQ(0, mkdir(dir.File(folder).c_str(), 0755));
         ASSERT_TRUE(WriteBytes(dir.File(folder) + "/x.c", "int x;\n"));
     }
-    struct sigaction note = {}, before = {};
-    note.sa_handler = NoteTheLeaseAsked;
-    ASSERT_EQ(0, sigaction(SIGIO, &note, &before));
-    leaseAsked.store(false);
-    int holder = open(dir.File("top/x.c").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-        int error = errno;
-        close(holder);
-        sigaction(SIGIO, &before, nullptr);
-        GTEST_SKIP() << "no lease on a file here: " << std::strerror(error);
-    }
+    HeldLease lease(dir.File("top/x.c"));
+    if (!lease.Why().empty()) GTEST_SKIP() << lease.Why();
     CommandSpec spec;
     spec.argv = {kCli, "-j", "1", "--no-stylesheet", "-r", "top"};
     spec.cwd = dir.path();
     RunningCommand command(spec);
-    for (int i = 0; i < 1000 && !leaseAsked.load() && command.Running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const bool held = leaseAsked.load();
+    const bool held = lease.WaitUntilAsked(10);
     if (held) {
         EXPECT_EQ(0, rename(dir.File("top").c_str(), dir.File("moved").c_str()));
         EXPECT_EQ(0, rename(dir.File("other").c_str(), dir.File("top").c_str()));
     }
-    fcntl(holder, F_SETLEASE, F_UNLCK);
-    close(holder);
+    lease.GiveUp();
     CommandResult r = command.Wait();
-    sigaction(SIGIO, &before, nullptr);
     ASSERT_TRUE(held) << "the command never asked for the source: " << r.err;
     EXPECT_EQ(1, r.status);
     EXPECT_EQ(

@@ -321,8 +321,6 @@ TEST_F(ConvertFileTest, CancelLeavesTheOlderPage) {
     EXPECT_EQ(big.size(), reports.back());
 }
 
-extern "C" void KeepTheLease(int) {}
-
 // A stop ends the wait for a source that another process holds a lease on and
 // does not give up: the conversion is cancelled within moments, not after the
 // system's time for the holder, and the older page stays.
@@ -332,20 +330,11 @@ TEST_F(ConvertFileTest, StopEndsTheWaitForALeasedSource) {
     if (breakSeconds < 2) GTEST_SKIP() << "the system takes a lease away at once here";
     ASSERT_TRUE(WriteBytes(source, "int shared;\n"));
     ASSERT_TRUE(WriteBytes(page, "older page"));
-    struct sigaction keep = {}, before = {};
-    keep.sa_handler = KeepTheLease;  // asked to give the lease up, the holder does not
-    ASSERT_EQ(0, sigaction(SIGIO, &keep, &before));
-    int holder = open(source.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-        int error = errno;
-        close(holder);
-        sigaction(SIGIO, &before, nullptr);
-        GTEST_SKIP() << "no lease on a file here: " << std::strerror(error);
-    }
+    HeldLease lease(source);  // asked to give it up, the holder does not
+    if (!lease.Why().empty()) GTEST_SKIP() << lease.Why();
     std::atomic<bool> cancel{false};
-    std::thread stopper([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::thread stopper([&cancel, &lease] {
+        lease.WaitUntilAsked(5);  // the conversion waits for the source
         cancel = true;
     });
     ConvertOptions options;
@@ -357,8 +346,6 @@ TEST_F(ConvertFileTest, StopEndsTheWaitForALeasedSource) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     alarm(0);
     stopper.join();
-    close(holder);
-    sigaction(SIGIO, &before, nullptr);
     EXPECT_EQ(ConvertOutcome::Cancelled, result.outcome) << ReasonText(result.error);
     EXPECT_LT(seconds, breakSeconds) << "the wait ended when the system took the lease";
     EXPECT_EQ("older page", ReadBytes(page));

@@ -10,11 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -177,4 +182,51 @@ std::string LargeSource(size_t size) {
     source.reserve(size + chunk.size());
     while (source.size() < size) source += chunk;
     return source;
+}
+
+namespace {
+
+std::atomic<bool> leaseAsked{false};
+extern "C" void NoteTheLeaseAsked(int) {
+    leaseAsked.store(true);
+}
+
+}  // namespace
+
+HeldLease::HeldLease(const std::string& path) {
+    struct sigaction note = {};
+    note.sa_handler = NoteTheLeaseAsked;
+    if (sigaction(SIGIO, &note, &before_) != 0) {
+        why_ = std::string("no handler for the lease's signal: ") + std::strerror(errno);
+        return;
+    }
+    handled_ = true;
+    leaseAsked.store(false);
+    fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0 || fcntl(fd_, F_SETLEASE, F_WRLCK) != 0) {
+        why_ = std::string("no lease on a file here: ") + std::strerror(errno);
+        GiveUp();
+    }
+}
+
+HeldLease::~HeldLease() {
+    GiveUp();
+}
+
+bool HeldLease::WaitUntilAsked(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!leaseAsked.load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return leaseAsked.load();
+}
+
+void HeldLease::GiveUp() {
+    if (fd_ >= 0) {
+        fcntl(fd_, F_SETLEASE, F_UNLCK);
+        close(fd_);
+        fd_ = -1;
+    }
+    if (handled_) sigaction(SIGIO, &before_, nullptr);
+    handled_ = false;
 }

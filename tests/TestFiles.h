@@ -2,6 +2,7 @@
 // Small helpers for tests that work on real files.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -77,3 +78,28 @@ private:
 };
 // A source of many lines, size bytes or a little more.
 std::string LargeSource(size_t size);
+
+// A write lease this process holds on a file, as a file server holds one on a
+// file it shares: an open of the file by anyone waits until it is given up, or
+// until the system takes it away. While it is held, the system's request to
+// give it up is only noted. One at a time.
+class HeldLease {
+public:
+    explicit HeldLease(const std::string& path);
+    // Gives the lease up, if it is still held.
+    ~HeldLease();
+    HeldLease(const HeldLease&) = delete;
+    HeldLease& operator=(const HeldLease&) = delete;
+
+    // "" when the lease is held; otherwise why it is not.
+    const std::string& Why() const { return why_; }
+    // Waits up to seconds for the system to ask for the lease; true once it has.
+    bool WaitUntilAsked(double seconds);
+    void GiveUp();
+
+private:
+    int fd_ = -1;
+    bool handled_ = false;  // the signal's handler is the lease's
+    struct sigaction before_ = {};
+    std::string why_;
+};
