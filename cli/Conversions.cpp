@@ -263,11 +263,8 @@ fs::path LeadsTo(const fs::path& folder) {
             continue;
         }
         if (target.is_absolute()) reached = "/";
-        const fs::path relative = target.relative_path();
-        for (auto part = std::prev(relative.end());; --part) {
-            ahead.push_back(*part);
-            if (part == relative.begin()) break;
-        }
+        const std::vector<fs::path> parts(target.begin(), target.end());
+        ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
     }
     return reached;
 }
@@ -343,7 +340,7 @@ public:
         options_.cancel = &stop;
         if (line.index) {
             indexFolder_ = IndexFolder();
-            indexPath_ = Place((fs::path(indexFolder_) / "index.htm").string());
+            indexPath_ = (LeadsTo(indexFolder_) / "index.htm").string();
         }
     }
 
@@ -474,7 +471,8 @@ private:
         if (!line_.outputPage.empty()) return true;
         if (!line_.outputFolder.empty()) task.page = PageUnder(line_.outputFolder, task);
         const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
-        if (line_.index && Place(page) == indexPath_) {
+        const std::string lands = Lands(page);
+        if (line_.index && lands == indexPath_) {
             reporter_.Failure(
                 kErrorWritingFile, page,
                 "kept for the index; " + QuoteName(task.source) + " is not converted");
@@ -482,16 +480,8 @@ private:
         }
         if (line_.outputFolder.empty()) return true;
         // By the place the page lands: a folder of the output folder may be a
-        // link to another of its folders, which may be made only as the run goes.
-        const fs::path pagePath(task.page);
-        auto folder = folderPlaces_.find(pagePath.parent_path().string());
-        if (folder == folderPlaces_.end()) {
-            folder = folderPlaces_
-                         .emplace(pagePath.parent_path().string(), LeadsTo(pagePath.parent_path()))
-                         .first;
-        }
-        auto claimed =
-            claims_.emplace((folder->second / pagePath.filename()).string(), task.source);
+        // link to another of its folders.
+        auto claimed = claims_.emplace(lands, task.source);
         if (claimed.second) return true;
         const std::string& first = claimed.first->second;
         std::error_code ec;
@@ -500,6 +490,18 @@ private:
                           "also the page of " + QuoteName(first) + "; " + QuoteName(task.source) +
                               " is not converted");
         return false;
+    }
+
+    // Where a page lands, as LeadsTo gives its folder, which may be made only as
+    // the run goes; the place of each folder is kept for the next of its pages.
+    std::string Lands(const std::string& page) {
+        const fs::path path(page);
+        auto folder = folderPlaces_.find(path.parent_path().string());
+        if (folder == folderPlaces_.end()) {
+            folder = folderPlaces_.emplace(path.parent_path().string(), LeadsTo(path.parent_path()))
+                         .first;
+        }
+        return (folder->second / path.filename()).string();
     }
 
     void Convert(const Task& task) {
@@ -655,12 +657,12 @@ private:
     const bool toStandardOutput_;
     ConvertOptions options_;
     std::string indexFolder_;
-    std::string indexPath_;  // as Place gives it
+    std::string indexPath_;  // as Lands gives it
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
     // With an output folder: the place of each page of the run, and the source
     // it is the page of; and where each folder of the pages leads, as LeadsTo
-    // gives it. Only the walk uses them.
+    // gives it (see Lands). Only the walk uses them.
     std::map<std::string, std::string> claims_;
     std::map<std::string, fs::path> folderPlaces_;
 };

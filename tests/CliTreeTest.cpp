@@ -527,6 +527,12 @@ TEST_F(CliTree, TwoSourcesForOnePageUnderTheOutputFolder) {
         "other/main.cpp; tree/main.cpp is not converted\n",
         r.err);
     EXPECT_EQ(PageOf("int other;\n"), ReadBytes(dir.File("site/other/main.cpp.htm")));
+
+    // An output folder reached through a link to the root folder.
+    ASSERT_EQ(0, symlink("/", dir.File("root").c_str()));
+    r = Cli({"-d", "root" + dir.File("site2"), "--no-stylesheet", "tree/main.cpp"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(dir.File("site2/tree/main.cpp.htm")));
 }
 
 // A source changed while its page was being written gets a page that -u takes
@@ -733,6 +739,18 @@ TEST_F(CliTree, NoPageTakesThePlaceOfTheIndex) {
     std::string index = ReadBytes(dir.File("site/index.htm"));
     EXPECT_NE(std::string::npos, index.find("<a href=\"tree/main.cpp.htm\">")) << index;
     EXPECT_EQ(std::string::npos, index.find("from_index")) << index;
+
+    // Nor through a folder of the output folder that leads to the top once the
+    // run has made a folder ("b/.." while there is no "b" yet).
+    ASSERT_EQ(0, mkdir(dir.File("a").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("a/index"), "int from_a;\n"));
+    ASSERT_EQ(0, symlink("b/..", dir.File("site/a").c_str()));
+    r = Cli({"-d", "site", "--index", "--no-stylesheet", "a/index"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error writing file: site/a/index.htm: kept for the index; a/index is not "
+        "converted\n",
+        r.err);
 
     // The index of the current folder, reached as given, through a link to it, or
     // as the parent of where a link leads ("deep/up/.." is the current folder,
