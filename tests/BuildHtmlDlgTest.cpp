@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -1101,8 +1102,9 @@ TEST_F(BuildHtmlDlgTest, FolderMovedAwayWhileItsTreeIsConverted) {
     // The progress box of the source's conversion, which waits for the lease.
     Then(Window::ModelessDialog, [&] {
         ASSERT_TRUE(lease.WaitUntilAsked(5)) << "the conversion never asked for the source";
-        EXPECT_EQ(0, rename(tree.c_str(), dir.File("moved").c_str()));
-        EXPECT_EQ(0, rename(other.c_str(), tree.c_str()));
+        // At once, so that the source's path always names a file.
+        EXPECT_EQ(0, renameat2(AT_FDCWD, tree.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE))
+            << std::strerror(errno);
         lease.GiveUp();
     });
     const std::string page = tree + "/x.c.htm";
@@ -1112,7 +1114,7 @@ TEST_F(BuildHtmlDlgTest, FolderMovedAwayWhileItsTreeIsConverted) {
     ExpectResult("x.c.htm: error writing file", "in " + tree);
     EndWithEscape();
     EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(tree));
-    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("moved")));
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(other));
 }
 
 // Cancelled, a conversion leaves the older page as it was, and says so.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -477,8 +478,10 @@ TEST_F(CliTree, FolderMovedAwayWhileItsTreeIsConverted) {
     RunningCommand command(spec);
     const bool held = lease.WaitUntilAsked(10);
     if (held) {
-        EXPECT_EQ(0, rename(dir.File("top").c_str(), dir.File("moved").c_str()));
-        EXPECT_EQ(0, rename(dir.File("other").c_str(), dir.File("top").c_str()));
+        // At once, so that the source's path always names a file.
+        EXPECT_EQ(0, renameat2(AT_FDCWD, dir.File("top").c_str(), AT_FDCWD,
+                               dir.File("other").c_str(), RENAME_EXCHANGE))
+            << std::strerror(errno);
     }
     lease.GiveUp();
     CommandResult r = command.Wait();
@@ -489,7 +492,7 @@ TEST_F(CliTree, FolderMovedAwayWhileItsTreeIsConverted) {
         "link since its source was found\n",
         r.err);
     EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("top")));
-    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("moved")));
+    EXPECT_EQ((std::vector<std::string>{"x.c"}), Names(dir.File("other")));
 }
 
 // Two folders named with -d may hold sources of one name, whose pages would
