@@ -228,19 +228,11 @@ fs::path WorkingFolder() {
     return logical.lexically_normal();
 }
 
-// Where a folder lies, links followed.
-fs::path FolderPlace(const fs::path& folder) {
-    std::error_code ec;
-    fs::path whole = fs::current_path(ec) / folder;
-    fs::path place = fs::weakly_canonical(whole, ec);
-    return ec ? whole.lexically_normal() : place;
-}
-
-// Where a folder leads, every link on the way followed, a link to what is not
+// Where a folder lies, every link on the way followed, a link to what is not
 // there yet too (a folder the run may make), the rest of the way taken as it is
 // written: the folder that a page written into it lands in once the run has
 // made the folders it needs.
-fs::path LeadsTo(const fs::path& folder) {
+fs::path FolderPlace(const fs::path& folder) {
     std::error_code ec;
     const fs::path whole =
         fs::current_path(ec) / folder;  // a ".." after a link as the system takes it
@@ -340,7 +332,7 @@ public:
         options_.cancel = &stop;
         if (line.index) {
             indexFolder_ = IndexFolder();
-            indexPath_ = (LeadsTo(indexFolder_) / "index.htm").string();
+            indexPath_ = Place((fs::path(indexFolder_) / "index.htm").string());
         }
     }
 
@@ -471,6 +463,7 @@ private:
         if (!line_.outputPage.empty()) return true;
         if (!line_.outputFolder.empty()) task.page = PageUnder(line_.outputFolder, task);
         const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
+        if (!line_.index && line_.outputFolder.empty()) return true;
         const std::string lands = Lands(page);
         if (line_.index && lands == indexPath_) {
             reporter_.Failure(
@@ -492,14 +485,14 @@ private:
         return false;
     }
 
-    // Where a page lands, as LeadsTo gives its folder, which may be made only as
-    // the run goes; the place of each folder is kept for the next of its pages.
+    // Place(page), the place of each folder kept for the next of its pages.
     std::string Lands(const std::string& page) {
         const fs::path path(page);
         auto folder = folderPlaces_.find(path.parent_path().string());
         if (folder == folderPlaces_.end()) {
-            folder = folderPlaces_.emplace(path.parent_path().string(), LeadsTo(path.parent_path()))
-                         .first;
+            folder =
+                folderPlaces_.emplace(path.parent_path().string(), FolderPlace(path.parent_path()))
+                    .first;
         }
         return (folder->second / path.filename()).string();
     }
@@ -657,11 +650,11 @@ private:
     const bool toStandardOutput_;
     ConvertOptions options_;
     std::string indexFolder_;
-    std::string indexPath_;  // as Lands gives it
+    std::string indexPath_;  // as Place gives it
     std::mutex indexMutex_;
     std::vector<std::string> pages_;
     // With an output folder: the place of each page of the run, and the source
-    // it is the page of; and where each folder of the pages leads, as LeadsTo
+    // it is the page of; and where each folder of the pages lies, as FolderPlace
     // gives it (see Lands). Only the walk uses them.
     std::map<std::string, std::string> claims_;
     std::map<std::string, fs::path> folderPlaces_;
