@@ -57,7 +57,7 @@ protected:
 private:
     struct Conversion;
     struct Failure {
-        const char* what;  // kErrorLoadingFile or kErrorWritingFile
+        const char* what;  // kErrorLoadingFile, kErrorWritingFile or kErrorReadingFolder
         std::string path;
         int error;  // see ReasonText
     };

@@ -234,8 +234,7 @@ fs::path WorkingFolder() {
 // made the folders it needs.
 fs::path FolderPlace(const fs::path& folder) {
     std::error_code ec;
-    const fs::path whole =
-        fs::current_path(ec) / folder;  // a ".." after a link as the system takes it
+    const fs::path whole = fs::current_path(ec) / folder;
     std::vector<fs::path> ahead(whole.begin(), whole.end());
     std::reverse(ahead.begin(), ahead.end());
     fs::path reached = "/";
@@ -244,7 +243,7 @@ fs::path FolderPlace(const fs::path& folder) {
         const fs::path name = ahead.back();
         ahead.pop_back();
         if (name.empty() || name == "/" || name == ".") continue;
-        if (name == "..") {
+        if (name == "..") {  // after a link, the parent of where it leads, as the system has it
             reached = reached.parent_path();
             continue;
         }
@@ -462,8 +461,8 @@ private:
     bool Claim(Task& task) {
         if (!line_.outputPage.empty()) return true;
         if (!line_.outputFolder.empty()) task.page = PageUnder(line_.outputFolder, task);
-        const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
         if (!line_.index && line_.outputFolder.empty()) return true;
+        const std::string page = task.page.empty() ? PagePathFor(task.source) : task.page;
         const std::string lands = Lands(page);
         if (line_.index && lands == indexPath_) {
             reporter_.Failure(

@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "CrtFile.h"
 #include "FileStream.h"
 #include "HtmlConverter.h"
 #include "MemC.h"
@@ -83,21 +82,22 @@ bool Cancelled(const ConvertOptions& options) {
     return options.cancel && options.cancel->load(std::memory_order_relaxed);
 }
 
-// options.walkedFrom as the file layer takes it, held in folder: null for none.
-const CrtFolder* Beneath(const ConvertOptions& options, CrtFolder& folder) {
-    if (options.walkedFrom.path.empty()) return nullptr;
-    folder = {options.walkedFrom.path.c_str(), options.walkedFrom.device, options.walkedFrom.inode};
-    return &folder;
+// options.walkedFrom as the streams take it: null for none.
+const WalkedFolder* Beneath(const ConvertOptions& options) {
+    return options.walkedFrom.path.empty() ? nullptr : &options.walkedFrom;
 }
 
 // While it lives, a stop ends a wait of this thread's for a source that another
 // process holds a lease on.
 class StopEndsWaits {
 public:
-    explicit StopEndsWaits(const std::atomic<bool>* stop) { crt_set_wait_stop(stop); }
-    ~StopEndsWaits() { crt_set_wait_stop(nullptr); }
+    explicit StopEndsWaits(const std::atomic<bool>* stop) : had_(CFileStream::SetWaitStop(stop)) {}
+    ~StopEndsWaits() { CFileStream::SetWaitStop(had_); }
     StopEndsWaits(const StopEndsWaits&) = delete;
     StopEndsWaits& operator=(const StopEndsWaits&) = delete;
+
+private:
+    const std::atomic<bool>* had_;
 };
 
 // The road's reasons follow the streams' own, which CRT_ENOTREG shares the
@@ -124,7 +124,7 @@ WalkedFolder FolderToWalk(const std::string& path) {
     WalkedFolder folder;
     folder.path = path;
     struct stat st;
-    if (stat(path.empty() ? "." : path.c_str(), &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
         folder.device = st.st_dev;
         folder.inode = st.st_ino;
     }
@@ -133,8 +133,7 @@ WalkedFolder FolderToWalk(const std::string& path) {
 
 StylesheetOutcome WriteStylesheetBesidePage(const std::string& page, const ConvertOptions& options,
                                             std::string* stylesheetPath, int* error) {
-    CrtFolder beneath;
-    return WriteStylesheetBeside(page, stylesheetPath, error, Beneath(options, beneath));
+    return WriteStylesheetBeside(page, stylesheetPath, error, Beneath(options));
 }
 
 namespace {
@@ -157,8 +156,7 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
         if (options.toStandardOutput) {
             converter.BeginPageOnStandardOutput();
         } else {
-            CrtFolder beneath;
-            converter.BeginPage(result.pagePath.c_str(), permissions, Beneath(options, beneath));
+            converter.BeginPage(result.pagePath.c_str(), permissions, Beneath(options));
         }
         if (!converter.PageFailed()) converter.ConvertAll();
         if (converter.Stopped() || Cancelled(options)) {
@@ -242,9 +240,10 @@ bool ReadFileToEnd(const std::string& path, unsigned size, const ConvertOptions&
     return ReadToEnd(input, options, source, result);
 }
 
-// Loads the source at sourcePath whole into source: false, with the outcome and
-// reason in result, when it cannot, and at once after a stop, which also ends a
-// wait for a source under another process's lease.
+// Loads the source at sourcePath whole into source: false when it cannot, with
+// the outcome and reason in result, and false at once after a stop (the
+// caller tells it), which also ends a wait for a source under another
+// process's lease.
 bool Load(const std::string& sourcePath, const ConvertOptions& options, CMemoryStream& source,
           ConvertResult& result) {
     if (Cancelled(options)) return false;

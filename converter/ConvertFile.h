@@ -2,13 +2,12 @@
 // The one road of a conversion, shared by the desktop program and the command.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "FileStream.h"
 #include "Stylesheet.h"
 
 // The texts the front ends show for the two failures, before the path and reason.
@@ -20,7 +19,7 @@ enum : int {
     kPageWouldReplaceSource = 0x4E10,  // a page path that is its source's own entry
     kNotAnIndexOfOurs,                 // an index.htm this program did not write
     kPageIntoItsSource,                // standard output that is the source's own file
-    kFolderChangedInWalk,              // a folder of a tree made a link while the tree was walked
+    kFolderChangedInWalk,  // a folder of a tree made a link or a file while it was walked
 };
 
 enum class ConvertOutcome {
@@ -28,14 +27,6 @@ enum class ConvertOutcome {
     SourceNotLoadable,  // missing, unreadable, not a regular file, or 2 GiB or more
     PageNotWritable,    // the page could not be written in full; what stood there stays
     Cancelled,          // stopped on request; what stood at the page's path stays
-};
-
-// A folder a walk of a tree began from: its path, as given, and which folder it
-// was then, by its device and inode (both 0 when they could not be told).
-struct WalkedFolder {
-    std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
 };
 
 // The folder at path as it stands now, for a walk about to begin from it.
@@ -93,7 +84,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
 
 // Writes the default stylesheet beside page, as ConvertFile does beside a page
 // it wrote (see WriteStylesheetBeside), in the walk's tree when options say so:
-// for a page that stands as it is.
+// for a page kept as it is, up to date under -u.
 StylesheetOutcome WriteStylesheetBesidePage(const std::string& page, const ConvertOptions& options,
                                             std::string* stylesheetPath, int* error);
 

@@ -100,7 +100,8 @@ bool CHtmlConverter::InputIsUtf8() {
     return input_->Seek(start, 0) == 0 && utf8;
 }
 
-void CHtmlConverter::BeginPage(const char* path, unsigned permissions, const CrtFolder* beneath) {
+void CHtmlConverter::BeginPage(const char* path, unsigned permissions,
+                               const WalkedFolder* beneath) {
     if (!output_.OpenBeside(path, OPEN_WRITE, permissions, beneath)) {
         PageWriteFailed();
         return;

@@ -26,9 +26,10 @@ public:
     // non-ASCII character, otherwise ISO-8859-1. When the page cannot be begun
     // nothing is written, and every later write fails.
     // When beneath is given, the page is begun only in a folder reached from it
-    // without following a link (see CFileStream::OpenBeside).
+    // without following a link, while the folder at its path is still that one
+    // (see CFileStream::OpenBeside).
     void BeginPage(const char* path, unsigned permissions = 0666,
-                   const CrtFolder* beneath = nullptr);
+                   const WalkedFolder* beneath = nullptr);
     // Starts the page on standard output, where it is written as it goes.
     void BeginPageOnStandardOutput();
     // Converts every line the input delivers, each followed by a line feed, until

@@ -39,7 +39,7 @@ const std::string& DefaultStylesheet() {
 }
 
 StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
-                                        int* error, const CrtFolder* beneath) {
+                                        int* error, const WalkedFolder* beneath) {
     size_t slash = pagePath.rfind('/');
     std::string path =
         (slash == std::string::npos ? std::string() : pagePath.substr(0, slash + 1)) +

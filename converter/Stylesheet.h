@@ -4,7 +4,7 @@
 
 #include <string>
 
-struct CrtFolder;
+struct WalkedFolder;
 
 // The default stylesheet: the installed copy (share/buildhtml/mystyles.css
 // beside the program's own folder), so that an edit to it applies, or the
@@ -24,6 +24,7 @@ enum class StylesheetOutcome {
 // path goes to stylesheetPath and, when it is NotWritable, the reason (as
 // CFileStream::LastError tells it) to error. When beneath is given, the
 // stylesheet is written only in a folder reached from it without following a
-// link (see CFileStream::OpenBeside).
+// link, while the folder at its path is still that one (see
+// CFileStream::OpenBeside).
 StylesheetOutcome WriteStylesheetBeside(const std::string& pagePath, std::string* stylesheetPath,
-                                        int* error, const CrtFolder* beneath = nullptr);
+                                        int* error, const WalkedFolder* beneath = nullptr);

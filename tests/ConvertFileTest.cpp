@@ -9,8 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <csignal>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>

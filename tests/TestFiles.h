@@ -95,6 +95,7 @@ public:
     const std::string& Why() const { return why_; }
     // Waits up to seconds for the system to ask for the lease; true once it has.
     bool WaitUntilAsked(double seconds);
+    // Gives the lease up now: the waiting open goes on.
     void GiveUp();
 
 private:

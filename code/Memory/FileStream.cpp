@@ -99,14 +99,20 @@ bool CFileStream::OpenRegular(const char* name, unsigned mode) {
                     [name](const char* modeString) { return crt_fopen_regular(name, modeString); });
 }
 
+const std::atomic<bool>* CFileStream::SetWaitStop(const std::atomic<bool>* stop) {
+    return crt_set_wait_stop(stop);
+}
+
 bool CFileStream::OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                             const CrtFolder* beneath) {
+                             const WalkedFolder* beneath) {
     if (!name || !(mode & OPEN_WRITE) || (mode & (OPEN_READ | OPEN_APPEND))) {
         error_ = EINVAL;
         return false;
     }
-    return OpenFile(mode, [name, permissions, beneath](const char* modeString) {
-        return crt_fopen_beside(name, modeString, permissions, beneath);
+    CrtFolder folder = {};
+    if (beneath) folder = {beneath->path.c_str(), beneath->device, beneath->inode};
+    return OpenFile(mode, [name, permissions, beneath, &folder](const char* modeString) {
+        return crt_fopen_beside(name, modeString, permissions, beneath ? &folder : nullptr);
     });
 }
 

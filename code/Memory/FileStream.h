@@ -2,6 +2,11 @@
 // A stream over one of the run time's buffered files.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+
 #include "Stream.h"
 
 struct CRT_FILE;
@@ -14,15 +19,20 @@ enum : int {
     STREAM_EMPTY_FILE,                 // a file of no bytes, which gives no block
     STREAM_SHORT_FILE,                 // a file that ended before its size was read
     STREAM_STANDARD_STREAM_LINK,       // a link to a standard stream's file, not replaced
-    STREAM_FOLDER_REPLACED,            // a folder reached through a link put on the way
+    STREAM_FOLDER_REPLACED,            // a link put on a folder's way, or the folder moved
 };
 // The words for a reason of LastError: the system's ("No such file or directory")
 // or, for each of the streams' own above, a few of its own ("not a regular file",
 // "too large (2 GiB or more)", ...).
 const char* StreamErrorText(int error);
 
-// A folder as a walk found it (see crt_fopen_beside).
-struct CrtFolder;
+// A folder a walk of a tree began from: its path, as given, and which folder it
+// was then, by its device and inode (both 0 when they could not be told).
+struct WalkedFolder {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
 
 // Without OPEN_BINARY the file is in text mode: each line feed written is stored
 // as CR LF, and each CR LF read comes back as one line feed. On a closed stream
@@ -40,6 +50,12 @@ public:
     // As Open, for a regular file only (STREAM_NOT_REGULAR_FILE for anything
     // else), whose reads never wait: one that would fails with EAGAIN.
     bool OpenRegular(const char* name, unsigned mode);
+    // A regular file another process holds a lease on (a file server, say) opens
+    // once the lease is given up, or taken away by the system after its
+    // lease-break-time. While this thread waits so, stop is looked at every 10
+    // ms: once it is set, the open fails with EINTR. nullptr for no flag, as at
+    // first; each thread has its own. Returns the flag it had.
+    static const std::atomic<bool>* SetWaitStop(const std::atomic<bool>* stop);
     unsigned Read(void* dst, unsigned count) override;
     unsigned Write(const void* src, unsigned count) override;
     // The file, if any, is closed. False only when its buffered bytes could not be
@@ -77,10 +93,10 @@ public:
     // stream's file (STREAM_STANDARD_STREAM_LINK) and a file there this process
     // may not write (EACCES, unless permissions leave the owner no write either);
     // and, when beneath is given, a name whose folder is not beneath's or below
-    // it, reached from it without following a link, or whose folder beneath's
-    // path no longer leads to (STREAM_FOLDER_REPLACED).
+    // it, reached from it without following a link, or that beneath's path no
+    // longer leads to, another folder standing there (STREAM_FOLDER_REPLACED).
     bool OpenBeside(const char* name, unsigned mode, unsigned permissions,
-                    const CrtFolder* beneath = nullptr);
+                    const WalkedFolder* beneath = nullptr);
     // Closes a stream of OpenBeside and renames its file to the name given there:
     // over what stands at that name when replace (a link is replaced, never
     // written through), or only where nothing does. False, the temporary file

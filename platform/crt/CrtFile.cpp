@@ -475,8 +475,10 @@ CRT_FILE* crt_fopen_regular(const char* name, const char* mode) {
     return OpenNamed(name, mode, true);
 }
 
-void crt_set_wait_stop(const std::atomic<bool>* stop) {
+const std::atomic<bool>* crt_set_wait_stop(const std::atomic<bool>* stop) {
+    const std::atomic<bool>* had = waitStop;
     waitStop = stop;
+    return had;
 }
 
 CRT_FILE* crt_fopen_standard(int which, const char* mode) {

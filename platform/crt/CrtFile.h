@@ -26,7 +26,7 @@ constexpr int CRT_ENOTREG = 0x4E01;
 constexpr int CRT_ESTDLINK = 0x4E05;
 // And of another: the folder of a path is not reached from the folder the caller
 // names without following a link (one was put on the way since the caller
-// found it).
+// found it), or the folder at the caller's path is no longer the one it found.
 constexpr int CRT_EFOLDER = 0x4E06;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
@@ -57,6 +57,11 @@ CRT_FILE* crt_fopen(const char* name, const char* mode);
 // As crt_fopen, for a regular file only (CRT_ENOTREG for anything else), and
 // its reads never wait: where one would, it fails with EAGAIN.
 CRT_FILE* crt_fopen_regular(const char* name, const char* mode);
+// While this thread waits in crt_fopen or crt_fopen_regular for a lease to be
+// given up, stop is looked at every 10 ms: once it is set, the open gives up
+// with EINTR. nullptr (as at first) for no flag; each thread has its own.
+// Returns the flag it had.
+const std::atomic<bool>* crt_set_wait_stop(const std::atomic<bool>* stop);
 // Closes the file and frees its handle; 0 on success, CRT_EOF when buffered data
 // could not be written.
 int crt_fclose(CRT_FILE* f);
@@ -135,13 +140,6 @@ CRT_FILE* crt_fopen_beside(const char* path, const char* mode, unsigned permissi
 // other file it is crt_fclose. crt_fclose of a file of crt_fopen_beside removes
 // it: nothing is put in place.
 int crt_fclose_into(CRT_FILE* f, bool replace);
-
-// A regular file that another process holds a lease on (a file server, say) is
-// opened once the holder gives the lease up, or once the system takes it away
-// (after /proc/sys/fs/lease-break-time seconds). While this thread waits so,
-// stop is looked at every 10 ms: once it is set, the open gives up with EINTR.
-// nullptr (the default) for no flag; each thread has its own.
-void crt_set_wait_stop(const std::atomic<bool>* stop);
 
 // The process's standard input (which 0) or output (1) as a file in mode, on a
 // copy of its descriptor, so that closing it leaves the stream itself open.
