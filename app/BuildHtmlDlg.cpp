@@ -48,6 +48,14 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A file the program writes (a page, the stylesheet, a temporary file a crash
+// left), which is no source: as the command has it, so that a drop of all a
+// folder holds converts its sources only.
+bool IsOneWeWrite(const std::string& path) {
+    struct stat st;
+    return IsWrittenByTheProgram(path) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The path from the root: a relative one is taken from the working folder. Its
 // "." parts and doubled slashes go; ".." stays, as a link may stand before it.
 // An empty path, or one when the working folder cannot be named, stays as given.
@@ -295,15 +303,30 @@ void CBuildHtmlDlg::OnDropFiles(HDROP drop) {
 void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
     if (given.empty()) return;
     ++m_given;
+    std::vector<std::string> passedOver;
     for (const std::string& name : given) {
         // Named in full in what the window says, as the file dialog's are.
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
+        if (!folder && IsOneWeWrite(path)) {
+            passedOver.push_back(path);
+            continue;
+        }
         Queued queued = {path, folder, {}, m_given};
         if (!NoteFirstTimeGiven(queued)) continue;
         m_queue.push_back(queued);
         if (!folder) ++m_batchSize;
+    }
+    // Passed over with the sources beside them they go unsaid; given alone,
+    // the window says why nothing was done.
+    if (passedOver.size() == given.size()) {
+        if (!m_busy) {
+            SetResult(passedOver.size() == 1 ? "Not a source: " + FileName(passedOver[0])
+                                             : "Not sources: pages and mystyles.css",
+                      FolderOf(passedOver[0]));
+        }
+        return;
     }
     if (m_busy) return;
     m_busy = true;

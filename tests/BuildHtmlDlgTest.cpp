@@ -672,9 +672,23 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
                       ": No such file or directory",
                   "Build HTML");
     ExpectResult("Wrote 2 of 3 pages, the last: caf\xEF\xBF\xBD.h.htm", "in " + dir.path());
+    // What the window wrote, dropped with its sources (all a folder holds), is
+    // passed over; dropped alone, the window says why nothing was done.
+    const std::string stylesheet = dir.File("mystyles.css");
+    ThenWhen(Window::Dialog, Idle, [&] {
+        afxtest::DropFiles({source, source + ".htm", stylesheet, latin1 + ".htm"});
+    });
+    ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({source + ".htm"}); });
+    ExpectResult("Not a source: main.cpp.htm", "in " + dir.path());
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({source + ".htm", stylesheet}); });
+    ExpectResult("Not sources: pages and mystyles.css", "in " + dir.path());
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
     EXPECT_NE(std::string::npos, ReadBytes(latin1 + ".htm").find("cafe"));
+    EXPECT_TRUE(FileExists(stylesheet));
+    EXPECT_FALSE(FileExists(source + ".htm.htm"));
+    EXPECT_FALSE(FileExists(stylesheet + ".htm"));
 }
 
 // A dropped folder gives the C and C++ sources below it, as the command's -r.
