@@ -463,7 +463,9 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
         // The folder is the last page's, named with it; a cancelled batch has no
         // room on its line to name that page, and its pages may lie in several.
         const bool cancelled = m_cancel.load();
-        if (m_batchWritten > 0 && !cancelled) line += ", the last: " + FileName(m_lastPage);
+        if (m_batchWritten > 0 && !cancelled) {
+            line += (m_batchWritten == 1 ? ": " : ", the last: ") + FileName(m_lastPage);
+        }
         SetResult(line, m_batchWritten > 0 && !cancelled ? FolderOf(m_lastPage) : std::string());
         // Open Page opens what the window names, and that line names none.
         if (cancelled) {

@@ -786,7 +786,7 @@ TEST_F(BuildHtmlDlgTest, FilesGivenBeforeItShows) {
     ExpectWarning("Wrote 1 of 2 pages; this failed:\nerror loading file: " + missing +
                       ": No such file or directory",
                   "Build HTML");
-    ExpectResult("Wrote 1 of 2 pages, the last: main.cpp.htm", "in " + dir.path());
+    ExpectResult("Wrote 1 of 2 pages: main.cpp.htm", "in " + dir.path());
     ThenWhen(Window::Dialog, Idle, [] { EXPECT_TRUE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     EXPECT_TRUE(FileExists(source + ".htm"));
@@ -854,7 +854,7 @@ TEST_F(BuildHtmlDlgTest, PagesOfADroppedFolderStayInIt) {
         "Wrote 1 of 2 pages; this failed:\nerror writing file: " + tree +
             "/z/z.cpp.htm: its folder was moved or replaced by a link since its source was found",
         "Build HTML");
-    ExpectResult("Wrote 1 of 2 pages, the last: slow.cpp.htm", "in " + tree + "/a");
+    ExpectResult("Wrote 1 of 2 pages: slow.cpp.htm", "in " + tree + "/a");
     EndWithEscape();
     EXPECT_EQ(std::vector<std::string>{"z.cpp"}, Names(outside));
 }
