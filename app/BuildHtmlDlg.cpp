@@ -48,14 +48,6 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A file the program writes (a page, the stylesheet, a temporary file a crash
-// left), which is no source: as the command has it, so that a drop of all a
-// folder holds converts its sources only.
-bool IsOneWeWrite(const std::string& path) {
-    struct stat st;
-    return IsWrittenByTheProgram(path) && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The path from the root: a relative one is taken from the working folder. Its
 // "." parts and doubled slashes go; ".." stays, as a link may stand before it.
 // An empty path, or one when the working folder cannot be named, stays as given.
@@ -309,7 +301,9 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
         std::string path = FullPath(name);
         // A folder's sources count in the batch once its walk has found them.
         bool folder = IsFolder(path);
-        if (!folder && IsOneWeWrite(path)) {
+        // What the program writes is no source, as the command has it: a drop of
+        // all a folder holds converts its sources only.
+        if (!folder && IsFileWrittenByTheProgram(path)) {
             passedOver.push_back(path);
             continue;
         }

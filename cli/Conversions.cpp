@@ -388,8 +388,7 @@ public:
             std::error_code ec;
             if (argument.path == "-") {
                 ConvertStandardInput();
-            } else if (!argument.named && IsWrittenByTheProgram(argument.path) &&
-                       fs::is_regular_file(argument.path, ec)) {
+            } else if (!argument.named && IsFileWrittenByTheProgram(argument.path)) {
                 passedOver.push_back(argument.path);  // a page or stylesheet of an earlier run
                 continue;
             } else if (line_.recursive && fs::is_directory(argument.path, ec)) {

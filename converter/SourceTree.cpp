@@ -244,6 +244,11 @@ bool IsWrittenByTheProgram(const std::string& path) {
            IsWrittenByTheProgram(folder + name.substr(0, mark));
 }
 
+bool IsFileWrittenByTheProgram(const std::string& path) {
+    struct stat st;
+    return IsWrittenByTheProgram(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ForEachSource(const std::string& folder, const SourceFound& source,
                    const FolderUnreadable& unreadable, const std::atomic<bool>* stop,
                    size_t files) {

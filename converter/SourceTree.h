@@ -19,6 +19,9 @@ bool IsPageName(const std::string& name);
 // True when the file the path names is one the program writes: a page, the
 // stylesheet, or a temporary file of either that a crash left behind.
 bool IsWrittenByTheProgram(const std::string& path);
+// True when path names a regular file of such a name (a link to one too): one
+// that neither front end takes as a source unless told to.
+bool IsFileWrittenByTheProgram(const std::string& path);
 
 extern const char kErrorReadingFolder[];  // "error reading folder"
 
