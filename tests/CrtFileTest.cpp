@@ -135,7 +135,7 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     crt_fclose(f);
 }
 
-// Line feeds are found up to 32 bytes a step and the layer's buffer holds 64 KiB:
+// Line feeds are found up to 32 bytes a step and the layer's buffer holds a chunk:
 // a line feed in any place of a step, several in one step, in the last bytes of a
 // write or of the buffer, or as its very last byte, is stored as CR LF, by both
 // kinds of text file (one opened only for writing, one also for reading).
@@ -147,7 +147,7 @@ TEST(CrtFile, TextWritesStoreEveryLineFeedWhereverItFalls) {
     TempDir dir;
     std::string path = dir.File("t.txt");
     std::vector<size_t> leads = {0, 5};  // and every length that puts a line near the buffer's end
-    for (size_t n = 65536 - 200; n <= 65536 + 1; ++n) leads.push_back(n);
+    for (size_t n = CRT_TEXT_CHUNK - 200; n <= CRT_TEXT_CHUNK + 1; ++n) leads.push_back(n);
     for (const char* mode : {"wt", "w+t"}) {
         for (size_t before : leads) {
             SCOPED_TRACE(std::string(mode) + ", " + std::to_string(before) + " bytes before");
@@ -268,25 +268,26 @@ TEST(CrtFile, GatheredTextWritesKeepTheirOrderAndPlace) {
     EXPECT_EQ("a\r\n\nc\r\n\r\n", ReadBytes(path));
 }
 
-// A text file opened only for writing hands its bytes on a whole chunk of 64 KiB
-// at a time. When one cannot be written the write ends there, and counts the
-// caller's bytes of the chunks handed on: a line feed only with both bytes of its
-// CR LF, however they fall at the chunk's edge.
+// A text file opened only for writing hands its bytes on a whole chunk
+// (CRT_TEXT_CHUNK) at a time. When one cannot be written the write ends there,
+// and counts the caller's bytes of the chunks handed on: a line feed only with
+// both bytes of its CR LF, however they fall at the chunk's edge.
 TEST(CrtFile, GatheredTextWriteCutShortCountsTheBytesHandedOn) {
     struct Case {
         size_t lead;       // bytes before the line feeds
         size_t lineFeeds;  // then as many line feeds, then one byte
         size_t want;
     };
+    const size_t k = CRT_TEXT_CHUNK;
     const Case cases[] = {
-        {65536, 0, 65536},    // the chunk whole
-        {65535, 1, 65535},    // its CR ends the chunk: the line feed does not count
-        {65534, 1, 65535},    // its CR LF ends the chunk
-        {65533, 3, 65534},    // the second line feed's CR ends the chunk
-        {65500, 100, 65518},  // a run of line feeds across the edge
-        {65440, 100, 65488},  // a run ending in the last steps of the chunk
-        {0, 40000, 32768},    // line feeds only
-        {100000, 0, 65536},   // more than a chunk
+        {k, 0, k},              // the chunk whole
+        {k - 1, 1, k - 1},      // its CR ends the chunk: the line feed does not count
+        {k - 2, 1, k - 1},      // its CR LF ends the chunk
+        {k - 3, 3, k - 2},      // the second line feed's CR ends the chunk
+        {k - 36, 100, k - 18},  // a run of line feeds across the edge
+        {k - 96, 100, k - 48},  // a run ending in the last steps of the chunk
+        {0, k, k / 2},          // line feeds only
+        {k + k / 2, 0, k},      // more than a chunk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lead) + " bytes, " + std::to_string(c.lineFeeds) +

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ConvertFile.h"
+#include "CrtFile.h"
 #include "PageCheck.h"
 #include "RunCommand.h"
 #include "TestFiles.h"
@@ -193,7 +194,8 @@ TEST(SafePage, WhateverStandsAtThePagesPath) {
 TEST(SafePage, OlderPageStaysWhenAWriteFails) {
     Scene scene;
     std::string source;
-    while (source.size() < 64 * 1024) source += "int x = 1; // a line\n";
+    // Its page goes out in several chunks: the write fails part way through.
+    while (source.size() < CRT_TEXT_CHUNK) source += "int x = 1; // a line\n";
     ASSERT_TRUE(WriteBytes(scene.source, source));
     ASSERT_TRUE(WriteBytes(scene.page, "older page"));
     std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-constexpr size_t kTextChunk = 64 * 1024;
+constexpr size_t kTextChunk = CRT_TEXT_CHUNK;
 
 }  // namespace
 
