@@ -314,8 +314,14 @@ bool PageIsNewer(const std::string& source, const std::string& page) {
 // would overwrite what the user types.
 bool ShowsProgress(const CommandLine& line) {
     if (isatty(2) != 1) return false;
+    // Nor where it would come between the lines of a page shown on the
+    // terminal, or of a source typed on it.
+    const bool pageOnTerminal = isatty(1) == 1;
+    if (pageOnTerminal && (line.outputPage == "-" || NamesStandardOutput(line.outputPage)))
+        return false;
     for (const SourceArgument& source : line.sources) {
-        if (source.path == "-" && isatty(0) == 1) return false;
+        if (source.path != "-") continue;
+        if (isatty(0) == 1 || (pageOnTerminal && line.outputPage.empty())) return false;
     }
     return true;
 }

@@ -623,12 +623,13 @@ const char kNoFilesYet[] = "buildhtml: 0 files";
 const char kNoTerminal[] = "no terminal";
 
 // How the source reaches the command: typed on its terminal after a pause of
-// 1.5 s; through a pipe at once; or through a pipe that stays silent until the
-// progress line shows (10 s at most).
-enum class Input { kTyped, kPipedAtOnce, kPipedAfterProgress };
+// 1.5 s; through a pipe at once, or after such a pause; or through a pipe that
+// stays silent until the progress line shows (10 s at most).
+enum class Input { kTyped, kPipedAtOnce, kPipedAfterPause, kPipedAfterProgress };
 
 // What the command writes to the terminal it has for standard output and
-// error, reading the page's source as input says; its page goes to page.
+// error, reading the page's source as input says; its page goes to page ("-"
+// for that terminal).
 std::string OnTerminal(Input how, const std::string& page) {
     const bool inputTyped = how == Input::kTyped;
     int input[2];
@@ -660,7 +661,8 @@ std::string OnTerminal(Input how, const std::string& page) {
             shown.append(bytes, static_cast<size_t>(got));
         }
     };
-    if (how != Input::kPipedAtOnce) readFor(inputTyped ? 1500 : 10000, !inputTyped);
+    if (how == Input::kTyped || how == Input::kPipedAfterPause) readFor(1500, false);
+    if (how == Input::kPipedAfterProgress) readFor(10000, true);
     // A line, then the end of input: typed as Ctrl+D, or the pipe closed.
     const std::string typed = inputTyped ? "int x;\n\x04" : "int x;\n";
     bool sent = write(inputTyped ? terminal : input[1], typed.data(), typed.size()) ==
@@ -675,8 +677,9 @@ std::string OnTerminal(Input how, const std::string& page) {
 
 // A run of more than a second on a terminal keeps a progress line, which
 // gives way to each message and is cleared at the end; a shorter run shows
-// nothing. A run reading its source from the terminal shows no progress line,
-// which would overwrite what is typed.
+// nothing. A run reading its source from the terminal, or showing its page
+// there, shows no progress line, which would overwrite what is typed or come
+// between the page's lines.
 TEST(Cli, ProgressLineOnATerminal) {
     TempDir dir;
     const std::string kClearLine = "\r\033[K";
@@ -691,16 +694,22 @@ TEST(Cli, ProgressLineOnATerminal) {
         {"a short run", Input::kPipedAtOnce, "short.htm", false},
         {"a long run", Input::kPipedAfterProgress, "long.htm", true},
         {"a long run that fails", Input::kPipedAfterProgress, "missing/page.htm", true},
+        {"a long run shown on the terminal", Input::kPipedAfterPause, "-", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string page = dir.File(c.page);
+        const bool pageShown = std::string(c.page) == "-";
+        std::string page = pageShown ? c.page : dir.File(c.page);
         auto start = std::chrono::steady_clock::now();
         std::string shown = OnTerminal(c.how, page);
         bool shortRun = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(900);
         if (shown == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal to be had here";
         EXPECT_EQ(c.progress, shown.find(kNoFilesYet) != std::string::npos) << shown;
         if (FileExists(dir.File("missing"))) ADD_FAILURE() << "no folder is made for -o";
+        if (pageShown) {
+            EXPECT_NE(std::string::npos, shown.find("<span class=keyword>int</span>")) << shown;
+            continue;
+        }
         if (std::string(c.page).find('/') != std::string::npos) {
             EXPECT_NE(std::string::npos, shown.find(kFailure)) << shown;
             continue;
