@@ -310,6 +310,7 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
         Queued queued = {path, folder, {}, m_given};
         if (!NoteFirstTimeGiven(queued)) continue;
         m_queue.push_back(queued);
+        ++m_batchGiven;
         if (!folder) ++m_batchSize;
     }
     // Passed over with the sources beside them they go unsaid; given alone,
@@ -452,7 +453,10 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     KillTimer(kShowProgressTimer);
     KillTimer(kUpdateProgressTimer);
     m_progress.DestroyWindow();
-    if (m_batchSize > 1) {
+    // A batch of more than one thing ends with what it came to, whatever its
+    // last source or folder said: a folder without sources given after a
+    // source would otherwise stand for a batch that wrote a page.
+    if (m_batchSize > 1 || m_batchGiven > 1) {
         std::string line = PagesWritten();
         // The folder is the last page's, named with it; a cancelled batch has no
         // room on its line to name that page, and its pages may lie in several.
@@ -477,7 +481,7 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     EndWaitCursor();
     if (showFailures) ShowFailures();
     m_failures.clear();
-    m_batchSize = m_batchDone = m_batchWritten = 0;
+    m_batchSize = m_batchDone = m_batchWritten = m_batchGiven = 0;
     m_batchSeen.clear();
 }
 

@@ -106,7 +106,8 @@ private:
     int m_batchSize = 0;
     int m_batchDone = 0;
     int m_batchWritten = 0;
-    int m_given = 0;  // the calls of Convert so far
+    int m_batchGiven = 0;  // the sources and folders given, before any walk
+    int m_given = 0;       // the calls of Convert so far
     // What the batch came to, by the number of its Convert call: a source's
     // folder's device and inode and its name, or a folder's own and "".
     std::set<std::tuple<int, uint64_t, uint64_t, std::string>> m_batchSeen;

@@ -711,6 +711,14 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ASSERT_EQ(0, mkdir(dir.File("empty").c_str(), 0755));
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({dir.File("empty")}); });
     ExpectResult("No C or C++ sources in empty", "in " + dir.path());
+    // Given with a source, before or after it, the batch ends by naming the
+    // page it wrote, the one Open Page opens.
+    const std::vector<std::vector<std::string>> withASource = {{after, dir.File("empty")},
+                                                               {dir.File("empty"), after}};
+    for (const std::vector<std::string>& given : withASource) {
+        ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles(given); });
+        ExpectResult("Wrote 1 page: after.c.htm", "in " + dir.path());
+    }
     // A source given again, through another path or in a folder given too, is
     // converted and counted once; a hard link of it has a page of its own.
     ASSERT_EQ(0, symlink(tree.c_str(), dir.File("link").c_str()));
