@@ -453,10 +453,10 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     KillTimer(kShowProgressTimer);
     KillTimer(kUpdateProgressTimer);
     m_progress.DestroyWindow();
-    // A batch of more than one thing ends with what it came to, whatever its
-    // last source or folder said: a folder without sources given after a
-    // source would otherwise stand for a batch that wrote a page.
-    if (m_batchSize > 1 || m_batchGiven > 1) {
+    // A batch of several sources ends with what it came to. So does one of a
+    // source and folders that gave none, once it wrote a page: the last line
+    // said, a folder's, would not name the page Open Page opens.
+    if (m_batchSize > 1 || (m_batchGiven > 1 && m_batchWritten > 0)) {
         std::string line = PagesWritten();
         // The folder is the last page's, named with it; a cancelled batch has no
         // room on its line to name that page, and its pages may lie in several.

@@ -712,12 +712,27 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({dir.File("empty")}); });
     ExpectResult("No C or C++ sources in empty", "in " + dir.path());
     // Given with a source, before or after it, the batch ends by naming the
-    // page it wrote, the one Open Page opens.
-    const std::vector<std::vector<std::string>> withASource = {{after, dir.File("empty")},
-                                                               {dir.File("empty"), after}};
-    for (const std::vector<std::string>& given : withASource) {
-        ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles(given); });
-        ExpectResult("Wrote 1 page: after.c.htm", "in " + dir.path());
+    // page it wrote, the one Open Page opens. With another folder without
+    // sources, or a source that gives no page, the last one says why.
+    ASSERT_EQ(0, mkdir(dir.File("empty2").c_str(), 0755));
+    const std::string missing = dir.File("missing.c");
+    const struct {
+        std::vector<std::string> given;
+        const char* result;
+        bool warned;
+    } withOthers[] = {
+        {{after, dir.File("empty")}, "Wrote 1 page: after.c.htm", false},
+        {{dir.File("empty"), after}, "Wrote 1 page: after.c.htm", false},
+        {{dir.File("empty"), dir.File("empty2")}, "No C or C++ sources in empty2", false},
+        {{dir.File("empty"), missing}, "missing.c: error loading file", true},
+    };
+    for (const auto& c : withOthers) {
+        ThenWhen(Window::Dialog, Idle, [given = c.given] { afxtest::DropFiles(given); });
+        if (c.warned) {
+            ExpectWarning("error loading file\n" + missing + ": No such file or directory",
+                          missing);
+        }
+        ExpectResult(c.result, "in " + dir.path());
     }
     // A source given again, through another path or in a folder given too, is
     // converted and counted once; a hard link of it has a page of its own.
@@ -776,6 +791,12 @@ TEST_F(BuildHtmlDlgTest, LongFolderWalkKeepsTheWindowAnswering) {
     ExpectResult("Cancelled: no pages written for tree", "in " + dir.path());
     SelectFile(source);
     ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+    // Cancelled after a source's page was written, the batch says so, and
+    // Open Page is greyed with the page no longer named.
+    ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({source, tree}); });
+    Then(Window::ModelessDialog, [] { afxtest::Click("Cancel"); });
+    ExpectResult("Cancelled: 1 page written", "");
+    ThenWhen(Window::Dialog, Idle, [] { EXPECT_FALSE(afxtest::ButtonEnabled("Open Page")); });
     EndWithEscape();
     nothingWritten();
 
