@@ -629,7 +629,7 @@ enum class Input { kTyped, kPipedAtOnce, kPipedAfterPause, kPipedAfterProgress }
 
 // What the command writes to the terminal it has for standard output and
 // error, reading the page's source as input says; its page goes to page ("-"
-// for that terminal).
+// or "/dev/stdout" for that terminal, as it does without -o when page is "").
 std::string OnTerminal(Input how, const std::string& page) {
     const bool inputTyped = how == Input::kTyped;
     int input[2];
@@ -638,7 +638,11 @@ std::string OnTerminal(Input how, const std::string& page) {
     pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (!inputTyped) dup2(input[0], 0);
-        execl(kCli.c_str(), kCli.c_str(), "-o", page.c_str(), "-", static_cast<char*>(nullptr));
+        if (page.empty()) {
+            execl(kCli.c_str(), kCli.c_str(), "-", static_cast<char*>(nullptr));
+        } else {
+            execl(kCli.c_str(), kCli.c_str(), "-o", page.c_str(), "-", static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     close(input[0]);
@@ -695,10 +699,13 @@ TEST(Cli, ProgressLineOnATerminal) {
         {"a long run", Input::kPipedAfterProgress, "long.htm", true},
         {"a long run that fails", Input::kPipedAfterProgress, "missing/page.htm", true},
         {"a long run shown on the terminal", Input::kPipedAfterPause, "-", false},
+        {"one shown through /dev/stdout", Input::kPipedAfterPause, "/dev/stdout", false},
+        {"one shown without -o", Input::kPipedAfterPause, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool pageShown = std::string(c.page) == "-";
+        const std::string to = c.page;
+        const bool pageShown = to == "-" || to == "/dev/stdout" || to.empty();
         std::string page = pageShown ? c.page : dir.File(c.page);
         auto start = std::chrono::steady_clock::now();
         std::string shown = OnTerminal(c.how, page);

@@ -113,7 +113,7 @@ TEST(CrtFile, TextModeStoresLineFeedsAsCrLf) {
 // one that cannot reach the disk counts fewer bytes than it was given.
 TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     std::string bytes;
-    for (size_t i = 0; bytes.size() < 300 * 1024; ++i) {
+    for (size_t i = 0; bytes.size() < 5 * CRT_TEXT_CHUNK; ++i) {
         bytes += std::string(i % 97, 'x');
         bytes += std::string(1 + i % 3, '\n');
         if (i % 50 == 0) bytes += std::string(70000, '\n');
@@ -135,7 +135,7 @@ TEST(CrtFile, LargeTextWriteIsStoredWhole) {
     crt_fclose(f);
 }
 
-// Line feeds are found up to 32 bytes a step and the layer's buffer holds a chunk:
+// Line feeds are found up to 32 bytes a step and the layer stores a chunk at a time:
 // a line feed in any place of a step, several in one step, in the last bytes of a
 // write or of the buffer, or as its very last byte, is stored as CR LF, by both
 // kinds of text file (one opened only for writing, one also for reading).

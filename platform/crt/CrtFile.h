@@ -28,9 +28,10 @@ constexpr int CRT_ESTDLINK = 0x4E05;
 // names without following a link (one was put on the way since the caller
 // found it), or the folder at the caller's path is no longer the one it found.
 constexpr int CRT_EFOLDER = 0x4E06;
-// A text file opened only for writing hands its bytes to the system a chunk of
-// this many at a time, as they will stand on disk: larger chunks take fewer
-// system calls, smaller ones less memory per open file.
+// Text-mode writes are stored as they will stand on disk, in a chunk of this
+// many bytes that each open file holds, and go on from there a chunk at a
+// time; a file opened only for writing hands each whole chunk to the system.
+// Larger chunks take fewer system calls, smaller ones less memory per open file.
 constexpr size_t CRT_TEXT_CHUNK = 256 * 1024;
 constexpr int CRT_SEEK_SET = 0;
 constexpr int CRT_SEEK_CUR = 1;
