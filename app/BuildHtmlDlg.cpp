@@ -453,9 +453,10 @@ void CBuildHtmlDlg::EndBatch(bool showFailures) {
     KillTimer(kShowProgressTimer);
     KillTimer(kUpdateProgressTimer);
     m_progress.DestroyWindow();
-    // A batch of several sources ends with what it came to. So does one of a
-    // source and folders that gave none, once it wrote a page: the last line
-    // said, a folder's, would not name the page Open Page opens.
+    // A batch of several sources (unreadable folders counted among them) ends
+    // with what it came to. So does one of a source and folders that gave
+    // none, once it wrote a page, so that its last line names the page Open
+    // Page opens, whichever came last.
     if (m_batchSize > 1 || (m_batchGiven > 1 && m_batchWritten > 0)) {
         std::string line = PagesWritten();
         // The folder is the last page's, named with it; a cancelled batch has no

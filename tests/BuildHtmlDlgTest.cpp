@@ -757,7 +757,7 @@ TEST_F(BuildHtmlDlgTest, DropFolder) {
 // A folder whose walk lasts about five seconds here: the window answers
 // meanwhile, with the progress box after half a second counting the sources
 // found so far; Cancel, or closing the window, stops the walk and the batch
-// before any page is written, and the window goes on working.
+// before any page of it is written, and the window goes on working.
 TEST_F(BuildHtmlDlgTest, LongFolderWalkKeepsTheWindowAnswering) {
     std::string tree = dir.File("tree");
     int sources = 0;
