@@ -310,12 +310,12 @@ bool PageIsNewer(const std::string& source, const std::string& page) {
     return !e1 && !e2 && pageTime > sourceTime;
 }
 
-// A run reading standard input from a terminal shows no progress line: it
-// would overwrite what the user types.
+// A progress line goes only to a terminal, and only where it would neither
+// overwrite what the user types nor come between the lines of a page shown
+// there: not while standard input is read from a terminal, nor while the
+// page goes to one.
 bool ShowsProgress(const CommandLine& line) {
     if (isatty(2) != 1) return false;
-    // Nor where it would come between the lines of a page shown on the
-    // terminal, or of a source typed on it.
     const bool pageOnTerminal = isatty(1) == 1;
     if (pageOnTerminal && (line.outputPage == "-" || NamesStandardOutput(line.outputPage)))
         return false;
