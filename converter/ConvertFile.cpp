@@ -32,15 +32,21 @@ bool StandardOutputWritesInto(const struct stat& st) {
            output.st_ino == st.st_ino;
 }
 
-// True when the entry at page is the only name of the regular file standard
-// input reads ("buildhtml -o a.c - < a.c"): the page would take the source's
-// place. A link at page is not, nor one hard link of several: the page replaces
-// that name, and the file stays under the others.
+// True when the entry at page is the only name of the file of st: a page there
+// would take the file's place. A link at page is not, nor one hard link of
+// several: the page replaces that name, and the file stays under the others.
+bool EntryIsOnlyNameOf(const std::string& page, const struct stat& st) {
+    struct stat entry;
+    return lstat(page.c_str(), &entry) == 0 && entry.st_dev == st.st_dev &&
+           entry.st_ino == st.st_ino && entry.st_nlink == 1;
+}
+
+// True when page is the only name of the regular file standard input reads
+// ("buildhtml -o a.c - < a.c").
 bool PageIsStandardInput(const std::string& page) {
-    struct stat input, entry;
+    struct stat input;
     return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
-           lstat(page.c_str(), &entry) == 0 && entry.st_dev == input.st_dev &&
-           entry.st_ino == input.st_ino && entry.st_nlink == 1;
+           EntryIsOnlyNameOf(page, input);
 }
 
 // True when the two paths name one entry of one folder: the same name in
@@ -63,6 +69,10 @@ bool SameName(const std::string& a, const std::string& b) {
 // replaces a link, or another hard link of the file, leaves the source whole).
 bool WouldReplaceSource(const std::string& source, const std::string& page) {
     if (SameName(source, page)) return true;
+    // Another name may still be the source's own entry: on a file system that
+    // ignores case, "A.C" is that of "a.c".
+    struct stat st;
+    if (stat(source.c_str(), &st) == 0 && EntryIsOnlyNameOf(page, st)) return true;
     // Only a source that is itself a link has a name of its own elsewhere.
     std::error_code ec;
     if (!std::filesystem::is_symlink(source, ec)) return false;

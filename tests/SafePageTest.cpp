@@ -470,28 +470,36 @@ std::string InPrivateTmpfs(const std::string& folder, int kib,
         body);
 }
 
-// A folder mounted in a second place is one folder: a page that would stand at
-// the source's own entry, reached through the other place, is refused, by the
-// road and the command alike, and the source stays as it is.
+// A folder mounted in a second place is one folder, and a name may be the
+// source's own entry though spelt otherwise (as "MAIN.C" is "main.c" where case
+// is ignored; here the source's file is mounted at it): a page that would stand
+// at the source's entry, reached so, is refused, by the road and the command
+// alike, and the source stays as it is.
 TEST(SafePage, SourceSeenThroughABindMountIsNotReplaced) {
     TempDir dir;
     const std::string src = dir.File("src"), view = dir.File("view");
     ASSERT_EQ(0, mkdir(src.c_str(), 0755));
     ASSERT_EQ(0, mkdir(view.c_str(), 0755));
     ASSERT_TRUE(WriteBytes(src + "/main.c", "int main;\n"));
+    ASSERT_TRUE(WriteBytes(src + "/MAIN.C", ""));
     std::string report = InPrivateMounts(
         [&] {
-            return mount(src.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) == 0
+            return mount(src.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                           mount((src + "/main.c").c_str(), (src + "/MAIN.C").c_str(), nullptr,
+                                 MS_BIND, nullptr) == 0
                        ? ""
-                       : "cannot bind a folder here";
+                       : "cannot bind a folder or a file here";
         },
         [&] {
-            ConvertOptions options;
-            options.pagePath = view + "/main.c";
-            ConvertResult result = ConvertFile(src + "/main.c", options);
-            std::string out = "road: " + ReasonText(result.error) + "\n";
-            CommandResult r = RunCommand({kCli, "-o", "view/main.c", "src/main.c"}, dir.path());
-            out += "command: " + std::to_string(r.status) + " " + r.err;
+            std::string out;
+            for (const char* page : {"view/main.c", "src/MAIN.C"}) {
+                ConvertOptions options;
+                options.pagePath = dir.File(page);
+                ConvertResult result = ConvertFile(src + "/main.c", options);
+                out += "road: " + ReasonText(result.error) + "\n";
+                CommandResult r = RunCommand({kCli, "-o", page, "src/main.c"}, dir.path());
+                out += "command: " + std::to_string(r.status) + " " + r.err;
+            }
             out += "source: " + ReadBytes(src + "/main.c");
             return out;
         });
@@ -499,6 +507,9 @@ TEST(SafePage, SourceSeenThroughABindMountIsNotReplaced) {
     EXPECT_EQ(
         "road: the page would replace its source\n"
         "command: 1 buildhtml: error writing file: view/main.c: the page would replace its "
+        "source\n"
+        "road: the page would replace its source\n"
+        "command: 1 buildhtml: error writing file: src/MAIN.C: the page would replace its "
         "source\n"
         "source: int main;\n",
         report);
