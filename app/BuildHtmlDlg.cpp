@@ -86,12 +86,6 @@ std::string FolderName(const std::string& path) {
     return name.empty() ? path : name;
 }
 
-// The folder that holds a full path.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash ? slash : 1);
-}
-
 // A batch's failures shown in one box, in its scrolling area: this many lines
 // of them at most.
 constexpr size_t kFailuresShown = 1000;

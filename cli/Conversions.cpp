@@ -121,11 +121,6 @@ public:
     }
 
 private:
-    static std::string FolderOf(const std::string& path) {
-        size_t slash = path.rfind('/');
-        return slash == std::string::npos ? std::string() : path.substr(0, slash);
-    }
-
     std::mutex mutex_;
     std::condition_variable ready_, room_;
     std::list<Folder> folders_;
@@ -296,7 +291,7 @@ std::string PageUnder(const std::string& folder, const Task& task) {
         }
         if (below.empty()) below = (physical / source).lexically_normal().relative_path();
     }
-    return (fs::path(folder) / below).string() + ".htm";
+    return PagePathFor((fs::path(folder) / below).string());
 }
 
 // True when the page is a file newer than its source, as make would have it,
@@ -639,11 +634,10 @@ private:
             if (!fs::equivalent(place / link, page, ec))
                 link = fs::path(Place(page)).lexically_relative(place);
             std::string text = link.string();
-            entries.push_back({text.substr(0, text.size() - 4),
-                               text});  // the source's name: the page's less ".htm"
+            // The source's name: the page's less its suffix.
+            entries.push_back({text.substr(0, text.size() - kPageSuffixLength), text});
         }
         std::string path = (fs::path(indexFolder_) / "index.htm").string();
-        fs::create_directories(indexFolder_, ec);
         Report(path, WriteIndexPage(path, std::move(entries), line_.stylesheet));
     }
 

@@ -127,7 +127,7 @@ std::string ReasonText(int error) {
 }
 
 std::string PagePathFor(const std::string& sourcePath) {
-    return sourcePath + ".htm";
+    return sourcePath + kPageSuffix;
 }
 
 WalkedFolder FolderToWalk(const std::string& path) {

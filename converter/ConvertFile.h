@@ -71,7 +71,11 @@ struct ConvertResult {
 // more)") or the road's own ("the page would replace its source").
 std::string ReasonText(int error);
 
-// Where the page of a source goes: the source path with ".htm" appended.
+// What a page's name is its source's name with.
+constexpr char kPageSuffix[] = ".htm";
+constexpr size_t kPageSuffixLength = sizeof kPageSuffix - 1;
+
+// Where the page of a source goes: the source path with kPageSuffix appended.
 std::string PagePathFor(const std::string& sourcePath);
 
 // Loads the source whole and writes its page, an empty source giving a page of

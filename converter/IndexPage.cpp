@@ -120,7 +120,8 @@ int WhyNotReplaced(const std::string& path) {
     return ours ? 0 : kNotAnIndexOfOurs;
 }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of path with its slash ("a/" for "a/b"), or "" for a bare name.
+std::string FolderWithSlash(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -131,7 +132,7 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
                              bool stylesheet) {
     // Folder by folder: a folder's own files before those of the folders in it.
     std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        std::string fa = FolderOf(a.source), fb = FolderOf(b.source);
+        std::string fa = FolderWithSlash(a.source), fb = FolderWithSlash(b.source);
         return fa != fb ? fa < fb : a.source < b.source;
     });
     ConvertResult result;
@@ -144,7 +145,7 @@ ConvertResult WriteIndexPage(const std::string& path, std::vector<IndexEntry> en
     std::string page = IndexHead(true);
     std::string folder = "\n";  // no folder yet
     for (const IndexEntry& e : entries) {
-        std::string here = FolderOf(e.source);
+        std::string here = FolderWithSlash(e.source);
         if (here != folder) {
             folder = here;
             page += "<span class=comment>";

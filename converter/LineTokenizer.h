@@ -88,13 +88,13 @@ public:
         return pendingLength_ > 0 && IsKeywordText(pending_, static_cast<size_t>(pendingLength_));
     }
     // True when the pending word starts with a decimal digit or ".".
-    bool IsNumberToken() const {
-        return pendingLength_ > 0 && (IsDigit(pending_[0]) || pending_[0] == '.');
-    }
+    bool IsNumberToken() const { return pendingLength_ > 0 && IsNumberWord(pending_); }
     // True for "0" to "9" only.
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 private:
+    // True when the word at word is a number: it starts with a digit or ".".
+    static bool IsNumberWord(const char* word) { return IsDigit(word[0]) || word[0] == '.'; }
     // A "." right before a digit belongs to a word ("1.5", ".5"), not to an operator run.
     static bool StartsNumber(const char* p) { return p[0] == '.' && IsDigit(p[1]); }
     // Hands over the plain text gathered before p.
@@ -247,7 +247,7 @@ inline __attribute__((always_inline)) void CLineTokenizer<Writer>::FlushToken() 
         PlainUpTo(word);
         writer_->Piece(PieceClass::kKeyword, word, length);
         plain_ = word + length;
-    } else if (IsDigit(word[0]) || word[0] == '.') {
+    } else if (IsNumberWord(word)) {
         PlainUpTo(word);
         writer_->Piece(PieceClass::kNumber, word, length);
         plain_ = word + length;

@@ -59,7 +59,7 @@ int ReadFolder(int fd, FolderEntries& out) {
         }
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        const bool source = IsSourceName(name) && !IsPageName(name);
+        const bool source = IsSourceName(name);
         if (e->d_type == DT_DIR) {
             out.folders.push_back(name);
             continue;
@@ -221,8 +221,13 @@ bool IsSourceName(const std::string& name) {
     return false;
 }
 
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash ? slash : 1);
+}
+
 bool IsPageName(const std::string& name) {
-    return EndsWithCaseFree(name, ".htm");
+    return EndsWithCaseFree(name, kPageSuffix);
 }
 
 bool IsWrittenByTheProgram(const std::string& path) {

@@ -14,8 +14,10 @@ extern const char* const kSourceEndings[kSourceEndingCount];
 // True when the name ends, in any case, in one of kSourceEndings, after at
 // least one byte of its own.
 bool IsSourceName(const std::string& name);
-// True when the name ends in ".htm", in any case: a page, never a source.
+// True when the name ends in kPageSuffix, in any case: a page, never a source.
 bool IsPageName(const std::string& name);
+// The folder that holds path: "a" for "a/b", "/" for "/b", "" for a bare name.
+std::string FolderOf(const std::string& path);
 // True when the file the path names is one the program writes: a page, the
 // stylesheet, or a temporary file of either that a crash left behind.
 bool IsWrittenByTheProgram(const std::string& path);
