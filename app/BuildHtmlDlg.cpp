@@ -14,6 +14,7 @@
 
 namespace {
 
+// The file dialog takes its first three letters as the ending it adds.
 const char kDefaultExtension[] = "CPP/H/INL";
 // The filters of the file dialog. The first is the one in use when it opens;
 // the second takes the sources a dropped folder gives, by the same endings.

@@ -8,10 +8,10 @@
 #include "Resource.h"
 #include "Version.h"
 
-namespace {
-
 #define BUILDHTML_COPYRIGHT "Copyright (C) 2026 Zentrel"
 #define BUILDHTML_LICENCE "Released under the MIT License."
+
+namespace {
 
 // The licence has a line of its own below the maker's notice.
 const AfxControlTemplate kAboutControls[] = {

@@ -138,9 +138,9 @@ int UsableCores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
-// Files this process has open below limit: the standard streams and any it
-// was started with. Without /proc, each descriptor below the limit (or the
-// first 65536) is asked for.
+// Files this process has open: the standard streams and any it was started
+// with. From /proc, all of them; without it, each descriptor below limit (or
+// the first 65536) is asked for.
 rlim_t OpenFiles(rlim_t limit) {
     if (DIR* folder = opendir("/proc/self/fd")) {
         rlim_t open = 0;

@@ -54,8 +54,8 @@ public:
     // ConvertAll stops there.
     using ProgressHook = std::function<bool(uint64_t consumed)>;
     void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
-    // A flag looked at each time a part of the page is written, so that a stop
-    // takes within a line of any length: once it is seen set, nothing more is
+    // A flag looked at each time the page writer hands its buffer (64 KiB) to
+    // the page, so that a stop takes within a line of any length: once it is seen set, nothing more is
     // written, ConvertAll stops, and EndPage leaves the path as it was. nullptr
     // (the default) for none.
     void SetStopFlag(const std::atomic<bool>* stop) { writer_.SetStopFlag(stop); }
