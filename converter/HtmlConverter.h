@@ -55,9 +55,9 @@ public:
     using ProgressHook = std::function<bool(uint64_t consumed)>;
     void SetProgressHook(ProgressHook hook) { progress_ = std::move(hook); }
     // A flag looked at each time the page writer hands its buffer (64 KiB) to
-    // the page, so that a stop takes within a line of any length: once it is seen set, nothing more is
-    // written, ConvertAll stops, and EndPage leaves the path as it was. nullptr
-    // (the default) for none.
+    // the page, so that a stop takes within a line of any length: once it is seen set, nothing more
+    // is written, ConvertAll stops, and EndPage leaves the path as it was. nullptr (the default)
+    // for none.
     void SetStopFlag(const std::atomic<bool>* stop) { writer_.SetStopFlag(stop); }
     // True when the progress hook or the stop flag stopped the page.
     bool Stopped() const { return stopped_ || writer_.Stopped(); }

@@ -17,8 +17,7 @@ std::atomic<int> stopSignal{0};
 // When the first came, in nanoseconds of the monotonic clock; 0 until it is set.
 std::atomic<int64_t> firstStop{0};
 std::atomic<CrtStopAsked> stopAsked{nullptr};
-static_assert(std::atomic<int>::is_always_lock_free &&
-                  std::atomic<int64_t>::is_always_lock_free &&
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free &&
                   std::atomic<CrtStopAsked>::is_always_lock_free,
               "used from a signal handler");
 
