@@ -70,9 +70,13 @@ bool SameName(const std::string& a, const std::string& b) {
 bool WouldReplaceSource(const std::string& source, const std::string& page) {
     if (SameName(source, page)) return true;
     // Another name may still be the source's own entry: on a file system that
-    // ignores case, "A.C" is that of "a.c".
+    // ignores case, "A.C" is that of "a.c". The page beside the source under
+    // its own name and the suffix is never, so a tree's pages cost no look.
     struct stat st;
-    if (stat(source.c_str(), &st) == 0 && EntryIsOnlyNameOf(page, st)) return true;
+    if (page != PagePathFor(source) && stat(source.c_str(), &st) == 0 &&
+        EntryIsOnlyNameOf(page, st)) {
+        return true;
+    }
     // Only a source that is itself a link has a name of its own elsewhere.
     std::error_code ec;
     if (!std::filesystem::is_symlink(source, ec)) return false;
