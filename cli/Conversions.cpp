@@ -296,10 +296,12 @@ std::string PageUnder(const std::string& folder, const Task& task) {
 
 // True when the page is a file newer than its source, as make would have it,
 // through a link too. What else stands at the page's path (a folder, a FIFO)
-// is never up to date: converting it says what it is.
+// is never up to date: converting it says what it is. Nor is an empty file,
+// as a power cut may leave a page: a page always holds at least its frame.
 bool PageIsNewer(const std::string& source, const std::string& page) {
     std::error_code e1, e2;
     if (!fs::is_regular_file(fs::status(page, e2))) return false;
+    if (fs::file_size(page, e2) == 0 || e2) return false;
     auto sourceTime = fs::last_write_time(source, e1);
     auto pageTime = fs::last_write_time(page, e2);
     return !e1 && !e2 && pageTime > sourceTime;
@@ -424,11 +426,13 @@ public:
                                  "(give it after -- to convert it)");
             }
         }
+        // With -o the run was asked for that one page, which it did not write.
+        const bool pagePassedOver = !line_.outputPage.empty() && !passedOver.empty();
         reporter_.AllFound();
         queue.Close();
         for (std::thread& worker : workers) worker.join();
         if (line_.index && !stop_.load()) WriteIndex();
-        return reporter_.AnyFailed() || stop_.load() ? 1 : 0;
+        return reporter_.AnyFailed() || stop_.load() || pagePassedOver ? 1 : 0;
     }
 
 private:

@@ -365,6 +365,14 @@ TEST_F(CliTree, ARunTakesNothingAnEarlierOneWrote) {
         "it after -- to convert it)\n",
         r.err);
     EXPECT_FALSE(FileExists(dir.File("tree/main.cpp.htm.htm")));
+    // Asked for with -o, the page that is not written fails the run.
+    r = Cli({"-o", "shown.htm", "main.cpp.htm"}, "tree");
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: main.cpp.htm: not converted: buildhtml writes files of that name (give "
+        "it after -- to convert it)\n",
+        r.err);
+    EXPECT_FALSE(FileExists(dir.File("tree/shown.htm")));
 
     r = Cli({"--no-stylesheet", "--", "mystyles.css"}, "tree");
     EXPECT_EQ(0, r.status) << r.err;
@@ -611,6 +619,11 @@ TEST_F(CliTree, UpdateSkipsPagesNewerThanTheirSources) {
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
     }
+    // An empty page, as a power cut may leave one, is converted again though newer.
+    ASSERT_TRUE(WriteBytes(page, ""));
+    r = Cli({"-u", "tree/main.cpp"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(PageOf(sources["tree/main.cpp"]), ReadBytes(page));
 }
 
 // What stands at a page's path and is not a page is never up to date: -u
