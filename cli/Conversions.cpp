@@ -509,11 +509,10 @@ private:
             options.pagePath = line_.outputPage;
         } else if (!line_.outputFolder.empty()) {
             options.pagePath = task.page;
-            if (int error = MakeFolders(fs::path(options.pagePath).parent_path())) {
-                reporter_.Failure(kErrorWritingFile, options.pagePath, error);
-                reporter_.Done(0);
-                return;
-            }
+            // Once the source is loaded: one that cannot be read leaves no folders.
+            options.beforePage = [folder = fs::path(task.page).parent_path()] {
+                return MakeFolders(folder);
+            };
         }
         // A page beside a source of a tree stays in the tree.
         if (options.pagePath.empty() && !options.toStandardOutput) options.walkedFrom = task.base;

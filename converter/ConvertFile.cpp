@@ -157,6 +157,13 @@ namespace {
 // when asked, the stylesheet beside it.
 void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOptions& options,
                    ConvertResult& result) {
+    if (!options.toStandardOutput && options.beforePage) {
+        if (int error = options.beforePage()) {
+            result.outcome = ConvertOutcome::PageNotWritable;
+            result.error = error;
+            return;
+        }
+    }
     {
         CHtmlConverter converter(&source);
         const uint64_t total = source.GetSize();

@@ -53,6 +53,11 @@ struct ConvertOptions {
     // Called now and then, on the thread that converts, with the bytes of the
     // source converted so far and its size.
     std::function<void(uint64_t done, uint64_t total)> progress;
+    // Called once the source is loaded, right before a page file is begun (as
+    // the command makes the page's folders then, so that a source that cannot
+    // be read leaves none): 0, or an errno value for why no page can be
+    // written, which ends the road with that failure.
+    std::function<int()> beforePage;
 };
 
 struct ConvertResult {

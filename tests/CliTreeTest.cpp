@@ -445,6 +445,21 @@ TEST_F(CliTree, OutputFolderThatCannotBeMade) {
     }
 }
 
+// Under an output folder, the folders of a page are made only once its source
+// is loaded: a source that cannot be read leaves none. One that cannot be made
+// fails its page alone.
+TEST_F(CliTree, PageFoldersAreMadeOnlyForASourceLoaded) {
+    ASSERT_EQ(0, mkdir(dir.File("site").c_str(), 0755));
+    ASSERT_TRUE(WriteBytes(dir.File("site/tree"), "a file in the way"));
+    CommandResult r = Cli({"-j", "1", "-d", "site", "no/such/x.c", "tree/main.cpp"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(
+        "buildhtml: error loading file: no/such/x.c: No such file or directory\n"
+        "buildhtml: error writing file: site/tree/main.cpp.htm: Not a directory\n",
+        r.err);
+    EXPECT_EQ((std::vector<std::string>{"tree"}), Names(dir.File("site")));
+}
+
 // A folder of the tree that cannot be read is one failure, said of the folder,
 // and the sources beside it are converted.
 TEST_F(CliTree, UnreadableFolderIsAFailureOfItsOwn) {
