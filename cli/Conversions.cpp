@@ -180,7 +180,9 @@ OpenFileShares ShareTheOpenFiles(int jobs, bool walks) {
                                    kWalkFilesLeast, kWalkFilesMost)
               : 0;
     const rlim_t left = room > walk ? room - walk : 0;
-    return {static_cast<int>(std::clamp<rlim_t>(left / kFilesPerJob, 1, jobs)), walk};
+    // walk is at most kWalkFilesMost.
+    return {static_cast<int>(std::clamp<rlim_t>(left / kFilesPerJob, 1, jobs)),
+            static_cast<size_t>(walk)};
 }
 
 // True when path is a link to the file standard output is, as /dev/stdout
