@@ -164,14 +164,19 @@ void CHtmlConverter::ConvertAll() {
     NoteFailures();
 }
 
-void CHtmlConverter::InLine(void* context) {
+void CHtmlConverter::InLine(void* context, const char* at) {
     auto* self = static_cast<CHtmlConverter*>(context);
     if (!self->converting_ || !self->progress_) return;
     if (self->line_.Line() != self->lineOfReport_) {  // a line not told of yet
         self->lineOfReport_ = self->line_.Line();
         self->nextReportInLine_ = kBytesPerReport;
     }
-    const size_t into = static_cast<size_t>(self->tokenizer_.Position() - self->line_.Line());
+    // Within one long piece (a comment, a literal) the tokenizer's window stays
+    // where the piece began; the writer knows how far its bytes have come.
+    const char* const line = self->line_.Line();
+    const char* reached = self->tokenizer_.Position();
+    if (at && at > reached && at <= line + self->line_.Length()) reached = at;
+    const size_t into = static_cast<size_t>(reached - line);
     if (into < self->nextReportInLine_) return;
     self->nextReportInLine_ = into + kBytesPerReport;
     // The input is read ahead of the line, which was taken whole.

@@ -80,8 +80,9 @@ private:
     void NoteFailures();
     bool InputIsUtf8();
     // Tells the progress hook how far into a long line the conversion has come,
-    // each MiB or so of it; called as each part of the page is written.
-    static void InLine(void* converter);
+    // each MiB or so of it; called each time the writer hands its buffer over,
+    // with how far the piece it writes had come (see CPageWriter).
+    static void InLine(void* converter, const char* at);
 
     CStream* input_;
     CFileStream output_;

@@ -80,8 +80,9 @@ public:
     // after it is a NUL, LF or CR, and kSourceSlack bytes after its end can be read.
     void ConvertLine(const char* line, size_t length);
 
-    // Hands over the pending word: as a keyword or number piece when it is one,
-    // otherwise as plain text. Does nothing when there is no pending word.
+    // Hands over the pending word as a keyword or number piece when it is one;
+    // a plain word stays in the plain text, which goes over with the spaces
+    // around it. Does nothing when there is no pending word.
     void FlushToken();
     // True when the pending word is exactly one keyword of the table.
     bool IsKeyword() const {

@@ -17,7 +17,7 @@ constexpr size_t kEscapeChunk = 4096;
 void CPageWriter::TextLong(const char* bytes, size_t length) {
     while (length > 0) {
         size_t take = std::min(length, kEscapeChunk);
-        char* out = Room(take * kHtmlEscapeGrowth + sizeof(HtmlEntity::text));
+        char* out = Room(take * kHtmlEscapeGrowth + sizeof(HtmlEntity::text), bytes);
         if (Halted()) return;
         for (size_t i = 0; i < take; ++i) out = EscapeByte(out, bytes[i]);
         length_ = static_cast<size_t>(out - buffer_);
@@ -53,7 +53,7 @@ void CPageWriter::RawLong(const char* bytes, size_t length) {
     length_ = length;
 }
 
-bool CPageWriter::Flush() {
+bool CPageWriter::FlushAt(const char* at) {
     // After a failure nothing more goes to the stream, so its reason stays the
     // one the stream tells.
     if (length_ > 0 && !Halted() &&
@@ -61,7 +61,7 @@ bool CPageWriter::Flush() {
         failed_ = true;
     }
     length_ = 0;
-    if (flushHook_) flushHook_(flushContext_);
+    if (flushHook_) flushHook_(flushContext_, at);
     if (stop_ && stop_->load(std::memory_order_relaxed)) stopped_ = true;
     return !failed_;
 }

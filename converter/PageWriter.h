@@ -83,7 +83,9 @@ public:
         PieceAnyLength(m, bytes, length);
     }
     // A piece whose bytes follow through Text and TextUntil: Open starts it with its
-    // opening literal, Continue goes on with one left open on the line before.
+    // opening literal, Continue goes on with one left open on the line before:
+    // its span is still open on the page, across the line end, so it writes
+    // nothing.
     void Open(PieceClass c) {
         const PieceMarkup& m = kPieceMarkup[static_cast<int>(c)];
         Raw(m.open, m.openLength);
@@ -121,7 +123,7 @@ public:
     // Hands what is buffered to the stream. False, now and from Failed, when the
     // stream took fewer bytes than it was given; from then on nothing more goes to
     // the stream.
-    bool Flush();
+    bool Flush() { return FlushAt(nullptr); }
     bool Failed() const { return failed_; }
 
     // A flag looked at each time the buffer goes to the stream, so that a stop
@@ -132,15 +134,17 @@ public:
     void Stop() { stopped_ = true; }
     // Called with context each time the buffer has gone to the stream, before
     // the stop flag is looked at: a long line's progress is told from there.
-    // nullptr (the default) for none.
-    void SetFlushHook(void (*hook)(void* context), void* context) {
+    // at is how far the source bytes of a piece being written had come (the
+    // first not yet taken) when the buffer filled in the middle of them, or
+    // nullptr. nullptr (the default) for no hook.
+    void SetFlushHook(void (*hook)(void* context, const char* at), void* context) {
         flushHook_ = hook;
         flushContext_ = context;
     }
     bool Stopped() const { return stopped_; }
     // True once nothing more goes to the stream, failed or stopped: what is handed
     // over is dropped, so the tokenizer leaves off the line, and TextUntil answers
-    // end at once.
+    // end once its buffer is full again.
     bool Halted() const { return failed_ || stopped_; }
 
 private:
@@ -164,18 +168,20 @@ private:
         std::memcpy(out, entity.text, sizeof entity.text);
         return out + entity.length;
     }
-    // Makes room for n bytes (at most kCapacity), flushing when there is too little.
-    char* Room(size_t n) {
-        if (kCapacity - length_ < n) Flush();
+    // Makes room for n bytes (at most kCapacity), flushing when there is too
+    // little; at is for the flush hook.
+    char* Room(size_t n, const char* at) {
+        if (kCapacity - length_ < n) FlushAt(at);
         return buffer_ + length_;
     }
+    bool FlushAt(const char* at);
     void PieceAnyLength(const PieceMarkup& m, const char* bytes, size_t length);
     void TextLong(const char* bytes, size_t length);
     void RawLong(const char* bytes, size_t length);
 
     CStream* sink_;
     const std::atomic<bool>* stop_ = nullptr;
-    void (*flushHook_)(void*) = nullptr;
+    void (*flushHook_)(void*, const char*) = nullptr;
     void* flushContext_ = nullptr;
     size_t length_ = 0;
     bool failed_ = false;
@@ -204,7 +210,7 @@ const char* CPageWriter::TextUntil(const char* p, const char* end) {
     while (p < end) {
         const size_t left = static_cast<size_t>(end - p);
         if (kCapacity - length_ < kStep + sizeof(HtmlEntity::text)) {
-            Flush();
+            FlushAt(p);
             if (Halted()) return end;  // the rest would be dropped: passed over
         }
         char* out = buffer_ + length_;

@@ -140,38 +140,53 @@ TEST(ConvertAll, ProgressCountsTheLinesConverted) {
 
 // Within a long line the hook is told how far into it the conversion has come,
 // each MiB or so, counted from the line's start in the input; a hook that asks
-// to stop there stops the conversion there.
+// to stop there stops the conversion there. So it is for a line of many pieces
+// and for a line that is one long piece.
 TEST(ConvertAll, ProgressWithinALongLine) {
     const std::string first = "int x;\n";
-    std::string line;
-    while (line.size() < 8u << 20) line += "a<b&&c; ";
-    const std::string source = first + line + "\nint y;\n";
-    for (bool stopAsked : {false, true}) {
-        SCOPED_TRACE(stopAsked ? "a stop asked" : "no stop asked");
-        CMemoryStream input;
-        Hold(input, source);
-        TempDir dir;
-        CHtmlConverter converter(&input);
-        std::vector<uint64_t> reported;
-        converter.SetProgressHook([&](uint64_t consumed) {
-            reported.push_back(consumed);
-            return !stopAsked;
-        });
-        converter.BeginPage(dir.File("p.htm").c_str());
-        converter.ConvertAll();
-        EXPECT_EQ(stopAsked, converter.Stopped());
-        std::vector<uint64_t> inLine;
-        for (uint64_t consumed : reported) {
-            if (consumed < first.size() + line.size()) inLine.push_back(consumed);
+    std::string pieces;
+    while (pieces.size() < 8u << 20) pieces += "a<b&&c; ";
+    const std::string body(8u << 20, 'a');
+    const struct {
+        const char* what;
+        std::string line;
+    } cases[] = {
+        {"many pieces", pieces},
+        {"a block comment", "/* " + body},
+        {"a line comment", "// " + body},
+        {"a string", "\"" + body},
+        {"an operator run", std::string(8u << 20, '<')},
+    };
+    for (const auto& c : cases) {
+        for (bool stopAsked : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (stopAsked ? ", a stop asked" : ", no stop asked"));
+            const std::string& line = c.line;
+            const std::string source = first + line + "\nint y;\n";
+            CMemoryStream input;
+            Hold(input, source);
+            TempDir dir;
+            CHtmlConverter converter(&input);
+            std::vector<uint64_t> reported;
+            converter.SetProgressHook([&](uint64_t consumed) {
+                reported.push_back(consumed);
+                return !stopAsked;
+            });
+            converter.BeginPage(dir.File("p.htm").c_str());
+            converter.ConvertAll();
+            EXPECT_EQ(stopAsked, converter.Stopped());
+            std::vector<uint64_t> inLine;
+            for (uint64_t consumed : reported) {
+                if (consumed < first.size() + line.size()) inLine.push_back(consumed);
+            }
+            if (stopAsked) {
+                ASSERT_EQ(1u, reported.size());
+            } else {
+                EXPECT_GE(inLine.size(), 6u);
+                EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+            }
+            ASSERT_FALSE(inLine.empty());
+            EXPECT_GE(inLine.front(), first.size() + (1u << 20));
         }
-        if (stopAsked) {
-            ASSERT_EQ(1u, reported.size());
-        } else {
-            EXPECT_GE(inLine.size(), 6u);
-            EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
-        }
-        ASSERT_FALSE(inLine.empty());
-        EXPECT_GE(inLine.front(), first.size() + (1u << 20));
     }
 }
 
