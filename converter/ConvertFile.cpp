@@ -263,12 +263,10 @@ bool ReadFileToEnd(const std::string& path, unsigned size, const ConvertOptions&
 
 // Loads the source at sourcePath whole into source: false when it cannot, with
 // the outcome and reason in result, and false at once after a stop (the
-// caller tells it), which also ends a wait for a source under another
-// process's lease.
+// caller tells it).
 bool Load(const std::string& sourcePath, const ConvertOptions& options, CMemoryStream& source,
           ConvertResult& result) {
     if (Cancelled(options)) return false;
-    StopEndsWaits waits(options.cancel);
     struct stat found;
     if (stat(sourcePath.c_str(), &found) == 0 && S_ISREG(found.st_mode) &&
         static_cast<uint64_t>(found.st_size) >= kLoadedInPieces &&
@@ -296,6 +294,9 @@ bool Load(const std::string& sourcePath, const ConvertOptions& options, CMemoryS
 }  // namespace
 
 ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& options) {
+    // A stop ends a wait for a source under another process's lease, and for a
+    // reader of standard output that takes no more.
+    StopEndsWaits waits(options.cancel);
     ConvertResult result;
     if (!options.toStandardOutput) {
         result.pagePath = options.pagePath.empty() ? PagePathFor(sourcePath) : options.pagePath;
@@ -324,6 +325,7 @@ ConvertResult ConvertFile(const std::string& sourcePath, const ConvertOptions& o
 }
 
 ConvertResult ConvertStandardInput(const ConvertOptions& options) {
+    StopEndsWaits waits(options.cancel);  // as for a file
     ConvertResult result;
     ConvertOptions where = options;
     where.toStandardOutput = options.toStandardOutput || options.pagePath.empty();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -576,6 +577,50 @@ TEST(Cli, StandardInputThatCannotBeRead) {
     CommandResult stopped = command.Wait();
     EXPECT_EQ(SIGINT, stopped.signal);
     EXPECT_EQ("", stopped.err);
+}
+
+// A stop while the page waits for a reader of standard output that takes no
+// more (its pipe full) is a stop at the first signal, for a source named and
+// for standard input, with no message.
+TEST(Cli, StopWhileStandardOutputWaitsForItsReader) {
+    TempDir dir;
+    std::string source;
+    while (source.size() < (1u << 20)) source += "int a<b; /* a page of MiBs */\n";
+    ASSERT_TRUE(WriteBytes(dir.File("a.c"), source));
+    const std::string fifo = dir.File("out");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    // Holds the pipe open without reading it.
+    const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {{{"-o", "-", "a.c"}, ""}, {{"-"}, "a.c"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        CommandSpec spec;
+        spec.argv = {kCli};
+        spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
+        spec.cwd = dir.path();
+        spec.outputPath = fifo;
+        if (!c.input.empty()) spec.inputPath = dir.File(c.input);
+        RunningCommand command(spec);
+        int held = 0;
+        for (int i = 0; i < 1000 && command.Running(); ++i) {  // until the pipe is full
+            if (ioctl(reader, FIONREAD, &held) == 0 && held >= 65536) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(held, 65536) << "the page never filled the pipe";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting in its write
+        command.Signal(SIGTERM);
+        CommandResult r = command.Wait(10);
+        EXPECT_EQ(SIGTERM, r.signal);
+        EXPECT_EQ("", r.err);
+        char drained[65536];
+        while (read(reader, drained, sizeof drained) > 0) {
+        }
+    }
+    close(reader);
 }
 
 // A stop signal the command was started with ignored, as nohup and a script's

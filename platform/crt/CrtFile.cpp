@@ -36,6 +36,9 @@ struct CRT_FILE {
     // stand on disk, and hands them to an unbuffered fp a chunk at a time: they
     // are copied once, where stdio would copy them again.
     bool gathers;
+    // A gathering file on a pipe, a terminal or a socket, as standard output may
+    // be: its writes may wait for a reader (see WriteWaiting).
+    bool mayWait;
     size_t storedLength;
     // Why a write to fp first failed, kept for the close: what errno holds by
     // then may be another call's.
@@ -52,6 +55,13 @@ struct CRT_FILE {
 
 namespace {
 
+// The flag of crt_set_wait_stop.
+thread_local const std::atomic<bool>* waitStop = nullptr;
+
+bool WaitStopped() {
+    return waitStop && waitStop->load(std::memory_order_relaxed);
+}
+
 // Keeps the reason of the first write to fp that failed, as errno gives it.
 void NoteWriteFailure(CRT_FILE* f) {
     if (f->writeError == 0) f->writeError = errno != 0 ? errno : EIO;
@@ -64,14 +74,42 @@ size_t Put(CRT_FILE* f, const void* bytes, size_t size, size_t count) {
     return put;
 }
 
-// Hands what a gathering file has stored to stdio. False when not all of it was
-// written (stdio's error indicator then tells).
+// Writes a chunk of a gathering file that may wait to its descriptor, as stdio
+// would (fp is unbuffered), but for a write that a signal cuts short while it
+// waits for a reader that takes no more: stdio would wait again with the rest,
+// so that a stop could not end the wait. Here the rest is written only while
+// the thread's wait stop is not set; after it, the write fails with EINTR.
+// Returns the bytes written.
+size_t WriteWaiting(CRT_FILE* f, const char* bytes, size_t length) {
+    const int fd = fileno_unlocked(f->fp);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            if (n == 0) errno = EIO;
+            break;
+        }
+        if (done < length && WaitStopped()) {
+            errno = EINTR;
+            break;
+        }
+    }
+    if (done < length) NoteWriteFailure(f);
+    return done;
+}
+
+// Hands what a gathering file has stored to stdio, or for one that may wait
+// to its descriptor. False when not all of it was written (crt_ferror then
+// tells).
 bool FlushStored(CRT_FILE* f) {
     if (f->storedLength == 0) {
         return true;
     }
     size_t length = f->storedLength;
     f->storedLength = 0;
+    if (f->mayWait) return WriteWaiting(f, f->stored, length) == length;
     return Put(f, f->stored, 1, length) == length;
 }
 
@@ -202,6 +240,7 @@ CRT_FILE* Wrap(int fd, const CrtOpenMode& m) {
     }
     f->text = m.text;
     f->gathers = m.text && m.write && !m.read;
+    f->mayWait = false;
     f->storedLength = 0;
     if (f->gathers) {
         std::setvbuf(f->fp, nullptr, _IONBF, 0);
@@ -242,9 +281,6 @@ std::string RandomTag() {
 // How long apart a file under another process's lease is asked for again.
 constexpr long kLeasePauseNs = 10 * 1000 * 1000;
 
-// The flag of crt_set_wait_stop.
-thread_local const std::atomic<bool>* waitStop = nullptr;
-
 // The seconds the system gives a holder to give up its lease before it takes
 // the lease away, and at most ten minutes whatever it is set to.
 long LeaseBreakSeconds() {
@@ -274,7 +310,7 @@ int OpenOnceTheLeaseIsGivenUp(const char* name, int flags) {
     for (;;) {
         const timespec pause = {0, kLeasePauseNs};
         ::nanosleep(&pause, nullptr);  // cut short by a signal, it is a shorter pause
-        if (waitStop && waitStop->load(std::memory_order_relaxed)) {
+        if (WaitStopped()) {
             errno = EINTR;
             return -1;
         }
@@ -505,7 +541,10 @@ CRT_FILE* crt_fopen_standard(int which, const char* mode) {
     CRT_FILE* f = Wrap(fd, m);
     if (!f) {
         CloseKeepingErrno(fd);
+        return nullptr;
     }
+    struct stat st;
+    f->mayWait = f->gathers && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
     return f;
 }
 
@@ -788,7 +827,8 @@ int crt_feof(CRT_FILE* f) {
 }
 
 int crt_ferror(CRT_FILE* f) {
-    return f ? ferror_unlocked(f->fp) : 1;
+    // A write past stdio (WriteWaiting) that failed tells as stdio's would.
+    return f ? (ferror_unlocked(f->fp) != 0 || f->writeError != 0) : 1;
 }
 
 int crt_fstat(CRT_FILE* f, CrtFileStat* out) {
