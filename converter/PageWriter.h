@@ -25,33 +25,35 @@ struct PieceMarkup {
     bool escaped;
 };
 
+// A class's markup, the lengths of its literals counted from them.
+template <size_t OpenSize, size_t CloseSize>
+constexpr PieceMarkup Markup(const char (&open)[OpenSize], const char (&close)[CloseSize],
+                             bool escaped) {
+    return {open, OpenSize - 1, close, CloseSize - 1, escaped};
+}
+
 constexpr PieceMarkup kPieceMarkup[kPieceClassCount] = {
-    {"", 0, "", 0, false},                               // kPlain
-    {"<span class=keyword>", 20, "</span>", 7, false},   // kKeyword
-    {"<span class=number>", 19, "</span>", 7, false},    // kNumber
-    {"<span class=operator>", 21, "</span>", 7, true},   // kOperator
-    {"<span class=comment>", 20, "</span>", 7, true},    // kLineComment
-    {"<span class=commblock>", 22, "</span>", 7, true},  // kBlockComment
-    {"<span class=string>", 19, "</span>", 7, true},     // kString
-    {"<span class=string>", 19, "</span>", 7, true},     // kCharacter
+    Markup("", "", false),                              // kPlain
+    Markup("<span class=keyword>", "</span>", false),   // kKeyword
+    Markup("<span class=number>", "</span>", false),    // kNumber
+    Markup("<span class=operator>", "</span>", true),   // kOperator
+    Markup("<span class=comment>", "</span>", true),    // kLineComment
+    Markup("<span class=commblock>", "</span>", true),  // kBlockComment
+    Markup("<span class=string>", "</span>", true),     // kString
+    Markup("<span class=string>", "</span>", true),     // kCharacter
 };
 
 // A bound on the bytes a class's two literals take together, which the room
-// for a short piece counts on (checked below).
+// for a short piece counts on.
 constexpr size_t kLongestLiterals = 64;
 
-constexpr bool MarkupLengthsAreRight() {
+constexpr bool MarkupFitsTheRoom() {
     for (const PieceMarkup& m : kPieceMarkup) {
-        size_t open = 0, close = 0;
-        while (m.open[open] != '\0') ++open;
-        while (m.close[close] != '\0') ++close;
-        if (open != m.openLength || close != m.closeLength || open + close > kLongestLiterals)
-            return false;
+        if (m.openLength + m.closeLength > kLongestLiterals) return false;
     }
     return true;
 }
-static_assert(MarkupLengthsAreRight(),
-              "each literal's length is its own, and the two fit kLongestLiterals");
+static_assert(MarkupFitsTheRoom(), "each class's two literals fit kLongestLiterals");
 
 // Source bytes handed to Piece, Text and TextUntil are followed by kSourceSlack
 // readable bytes, as a line given to the tokenizer is.

@@ -73,8 +73,8 @@ std::string Shown(const std::string& markup, std::string* problem) {
             return out;
         } else {
             if (c == '\n' && !openSpan.empty() && openSpan != "commblock") {
-                *problem =
-                    "a " + openSpan + " span open at the end of line " + std::to_string(line);
+                *problem = "a " + openSpan + " span open at the end of line " +
+                           std::to_string(line) + " (only a commblock span may go on past it)";
                 return out;
             }
             line += c == '\n';

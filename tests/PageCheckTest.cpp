@@ -47,7 +47,7 @@ TEST(PageCheck, FindsWhatIsWrongWithAPage) {
          PageAround("<span class=commblock>/* a\nb\n"),
          "a commblock span open at the end of the page"},
         {"literal open past its line", "\"a\nb\n", PageAround("<span class=string>\"a\nb\n"),
-         "a string span open at the end of line 1"},
+         "a string span open at the end of line 1 (only a commblock span may go on past it)"},
         {"long line split", longLine,
          PageAround(longLine.substr(0, 1023) + "\n" + longLine.substr(1023) + "\n"),
          "the page shows other text than the source from byte 1023, on line 1"},

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Chromium.h"
 #include "ConvertFile.h"
+#include "PageText.h"
+#include "PageWriter.h"
 #include "TestFiles.h"
 
 namespace {
@@ -40,6 +43,21 @@ std::string ValueOf(const std::string& css, const std::string& selector,
     return css.substr(value + property.size() + 3, 7);
 }
 
+// Every class a page uses: the code cell's, of its head, and each piece's.
+std::set<std::string> ClassesOfThePage() {
+    std::vector<std::string> markup(kPageHead, kPageHead + kPageHeadLines);
+    for (const PieceMarkup& m : kPieceMarkup) markup.emplace_back(m.open, m.openLength);
+    const std::string mark = "class=";
+    std::set<std::string> classes;
+    for (const std::string& text : markup) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+            at += mark.size();
+            classes.insert(text.substr(at, text.find_first_of(" >", at) - at));
+        }
+    }
+    return classes;
+}
+
 TEST(Stylesheet, EveryClassReadableInBothSchemes) {
     std::string css = ReadBytes(BUILDHTML_STYLESHEET);
     EXPECT_NE(std::string::npos, css.find("monospace"));
@@ -56,10 +74,9 @@ TEST(Stylesheet, EveryClassReadableInBothSchemes) {
     for (const auto& s : schemes) {
         SCOPED_TRACE(s.scheme);
         ASSERT_EQ(7u, s.background.size());
-        for (const char* name :
-             {"source", "comment", "commblock", "operator", "string", "number", "keyword"}) {
+        for (const std::string& name : ClassesOfThePage()) {
             SCOPED_TRACE(name);
-            std::string colour = ValueOf(s.rules, std::string(".") + name, "color");
+            std::string colour = ValueOf(s.rules, "." + name, "color");
             ASSERT_EQ(7u, colour.size());
             EXPECT_GE(Contrast(colour, s.background), 4.5) << colour;
         }
