@@ -46,9 +46,9 @@ TEST(KeywordTable, SlotsInOrder) {
     EXPECT_EQ(kKeywordCount, slot) << "the table holds more words than were listed";
 }
 
-// The words the manual and README name: the C and C++ of the table's day with the
-// compiler words of its platform, the preprocessor words only with their "#",
-// and none of later C++.
+// The words README names: the C and C++ of the table's day with the compiler
+// words of its platform, the preprocessor words only with their "#", and none
+// of later C++.
 TEST(KeywordTable, WordsOfItsDay) {
     const struct {
         const char* word;
