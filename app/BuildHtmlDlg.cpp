@@ -315,6 +315,9 @@ void CBuildHtmlDlg::Convert(const std::vector<std::string>& given) {
             SetResult(passedOver.size() == 1 ? "Not a source: " + FileName(passedOver[0])
                                              : "Not sources: pages and mystyles.css",
                       FolderOf(passedOver[0]));
+            // Open Page opens what the window names, and that line names none.
+            m_lastPage.clear();
+            if (CWnd* open = GetDlgItem(IDC_OPEN_PAGE)) open->EnableWindow(FALSE);
         }
         return;
     }

@@ -681,6 +681,7 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
     ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({source + ".htm"}); });
     ExpectResult("Not a source: main.cpp.htm", "in " + dir.path());
+    Then(Window::Dialog, [] { EXPECT_FALSE(afxtest::ButtonEnabled("Open Page")); });
     ThenWhen(Window::Dialog, Idle, [&] { afxtest::DropFiles({source + ".htm", stylesheet}); });
     ExpectResult("Not sources: pages and mystyles.css", "in " + dir.path());
     EndWithEscape();
@@ -689,6 +690,21 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
     EXPECT_TRUE(FileExists(stylesheet));
     EXPECT_FALSE(FileExists(source + ".htm.htm"));
     EXPECT_FALSE(FileExists(stylesheet + ".htm"));
+}
+
+// A dropped file may be named by any form of a local file's address: with no
+// host, as some programs write it, with this machine's, or with an empty one.
+TEST_F(BuildHtmlDlgTest, DropFileAddresses) {
+    for (const std::string& address :
+         {"file:" + source, "file://localhost" + source, "file://" + source}) {
+        ThenWhen(Window::Dialog, Idle, [&, address] {
+            unlink((source + ".htm").c_str());
+            afxtest::DropUris({address});
+        });
+        ExpectResult("Wrote main.cpp.htm", "in " + dir.path());
+        Then(Window::Dialog, [this] { EXPECT_TRUE(FileExists(source + ".htm")); });
+    }
+    EndWithEscape();
 }
 
 // A dropped folder gives the C and C++ sources below it, as the command's -r.

@@ -457,21 +457,50 @@ void SetClientSize(int width, int height) {
 }
 
 void DropFiles(const std::vector<std::string>& paths) {
+    std::vector<std::string> uris;
+    for (const std::string& path : paths) {
+        uris.push_back("file://" +
+                       QByteArray::fromStdString(path).toPercentEncoding("/").toStdString());
+    }
+    DropUris(uris);
+}
+
+namespace {
+
+// A list of addresses as a drop from another program brings it: its bytes as
+// that program wrote them (the toolkit's own data would rewrite each address).
+class DroppedUriList : public QMimeData {
+public:
+    explicit DroppedUriList(QByteArray list) : list_(std::move(list)) {}
+    bool hasFormat(const QString& format) const override { return format == kFormat; }
+    QStringList formats() const override { return {kFormat}; }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override {
+        return format == kFormat ? QVariant(list_) : QVariant();
+    }
+
+private:
+    static inline const QString kFormat = QStringLiteral("text/uri-list");
+    QByteArray list_;
+};
+
+}  // namespace
+
+void DropUris(const std::vector<std::string>& uris) {
     QWidget* w = Current();
     if (!w->acceptDrops()) {
         Fail("'" + Plain(w->windowTitle()) + "' takes no drops");
         return;
     }
     QByteArray list;
-    for (const std::string& path : paths) {
-        list += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
-    }
+    for (const std::string& uri : uris) list += QByteArray::fromStdString(uri) + "\r\n";
     // The toolkit deletes the data with the drag; here the drop keeps it.
-    auto* data = new QMimeData;
+    auto* data = new DroppedUriList(list);
     data->setParent(w);
-    data->setData(QStringLiteral("text/uri-list"), list);
     QPoint at(w->width() / 2, w->height() / 2);
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();  // as the toolkit hands it over: taken only when the window takes it
     QCoreApplication::sendEvent(w, &enter);
     if (!enter.isAccepted()) {
         Fail("'" + Plain(w->windowTitle()) + "' refused the drop");

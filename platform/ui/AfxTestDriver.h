@@ -80,6 +80,8 @@ void SetClientSize(int width, int height);
 // Drops the files (full paths, byte for byte) on the window, as a file
 // manager does.
 void DropFiles(const std::vector<std::string>& paths);
+// Drops a text/uri-list of these lines as they stand.
+void DropUris(const std::vector<std::string>& uris);
 
 // The file dialog.
 std::vector<std::string> FileFilters();

@@ -63,16 +63,24 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
     if (!mime) return files;
     for (QByteArray line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
         line = line.trimmed();
-        if (!line.startsWith("file://")) continue;
-        QByteArray rest = line.mid(7);
-        qsizetype slash = rest.indexOf('/');
-        if (slash < 0) continue;
-        QByteArray host = rest.left(slash);
-        if (!host.isEmpty() && host != "localhost" &&
-            host != QSysInfo::machineHostName().toUtf8()) {
+        if (!line.startsWith("file:")) continue;
+        QByteArray path = line.mid(5);
+        // "file:/path" names no host, as some programs write it; "file://host/path"
+        // names one, which must be this machine.
+        if (path.startsWith("//")) {
+            const QByteArray rest = path.mid(2);
+            const qsizetype slash = rest.indexOf('/');
+            if (slash < 0) continue;
+            const QByteArray host = rest.left(slash);
+            if (!host.isEmpty() && host != "localhost" &&
+                host != QSysInfo::machineHostName().toUtf8()) {
+                continue;
+            }
+            path = rest.mid(slash);
+        } else if (!path.startsWith('/')) {
             continue;
         }
-        files.push_back(QByteArray::fromPercentEncoding(rest.mid(slash)).toStdString());
+        files.push_back(QByteArray::fromPercentEncoding(path).toStdString());
     }
     return files;
 }
