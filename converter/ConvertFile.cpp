@@ -186,7 +186,8 @@ void ConvertLoaded(CMemoryStream& source, unsigned permissions, const ConvertOpt
                      // standard output, what was written stays)
         }
         converter.EndPage();
-        if (converter.Stopped()) {  // as its last part was written
+        // A stop as its last part was written, which may have cut that short.
+        if (converter.Stopped() || (converter.PageFailed() && Cancelled(options))) {
             result.outcome = ConvertOutcome::Cancelled;
             return;
         }

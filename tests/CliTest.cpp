@@ -580,13 +580,15 @@ TEST(Cli, StandardInputThatCannotBeRead) {
 }
 
 // A stop while the page waits for a reader of standard output that takes no
-// more (its pipe full) is a stop at the first signal, for a source named and
-// for standard input, with no message.
+// more (its pipe full) is a stop at the first signal, with no message: for a
+// source named and for standard input, in the middle of the page and as its
+// last bytes are written.
 TEST(Cli, StopWhileStandardOutputWaitsForItsReader) {
     TempDir dir;
     std::string source;
     while (source.size() < (1u << 20)) source += "int a<b; /* a page of MiBs */\n";
     ASSERT_TRUE(WriteBytes(dir.File("a.c"), source));
+    ASSERT_TRUE(WriteBytes(dir.File("small.c"), "int x;\n"));
     const std::string fifo = dir.File("out");
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     // Holds the pipe open without reading it.
@@ -595,9 +597,18 @@ TEST(Cli, StopWhileStandardOutputWaitsForItsReader) {
     const struct {
         std::vector<std::string> args;
         std::string input;
-    } cases[] = {{{"-o", "-", "a.c"}, ""}, {{"-"}, "a.c"}};
+        bool full;  // the pipe full before the command starts
+    } cases[] = {
+        {{"-o", "-", "a.c"}, "", false},
+        {{"-"}, "a.c", false},
+        {{"-o", "-", "small.c"}, "", true},
+        {{"-"}, "small.c", true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
+        SCOPED_TRACE(c.args.back() + (c.input.empty() ? "" : " < " + c.input));
+        const std::string fill(4096, 'x');
+        while (c.full && write(reader, fill.data(), fill.size()) > 0) {
+        }
         CommandSpec spec;
         spec.argv = {kCli};
         spec.argv.insert(spec.argv.end(), c.args.begin(), c.args.end());
@@ -611,7 +622,8 @@ TEST(Cli, StopWhileStandardOutputWaitsForItsReader) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_GE(held, 65536) << "the page never filled the pipe";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // waiting in its write
+        // Waiting in its write: a small source is converted by then.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.full ? 500 : 100));
         command.Signal(SIGTERM);
         CommandResult r = command.Wait(10);
         EXPECT_EQ(SIGTERM, r.signal);

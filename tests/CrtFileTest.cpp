@@ -301,6 +301,58 @@ TEST(CrtFile, GatheredTextWriteCutShortCountsTheBytesHandedOn) {
     }
 }
 
+// A text write to standard output on a pipe whose reader takes no more waits
+// for it, as any write does, but not once the thread's wait stop is set, even
+// set before the write began: it then fails with EINTR, and the file says so.
+TEST(CrtFile, WaitStopEndsAWriteThatWaitsForAReader) {
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    // Filled to the brim without waiting, then left to wait on.
+    ASSERT_EQ(0, fcntl(ends[1], F_SETFL, O_NONBLOCK));
+    const std::string fill(4096, 'x');
+    while (write(ends[1], fill.data(), fill.size()) > 0) {
+    }
+    ASSERT_EQ(0, fcntl(ends[1], F_SETFL, 0));
+    ASSERT_EQ(0, fcntl(ends[0], F_SETFL, O_NONBLOCK));
+    // The file of standard output, made while standard output is the pipe.
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(STDOUT_FILENO, dup2(ends[1], STDOUT_FILENO));
+    CRT_FILE* f = crt_fopen_standard(1, "wt");
+    ASSERT_EQ(STDOUT_FILENO, dup2(saved, STDOUT_FILENO));
+    close(saved);
+    close(ends[1]);
+    ASSERT_NE(nullptr, f);
+    std::atomic<bool> stop{true};
+    const std::atomic<bool>* had = crt_set_wait_stop(&stop);
+    // Should the write wait all the same, the pipe is emptied after a while, so
+    // that the test ends.
+    std::atomic<bool> ended{false}, emptied{false};
+    std::thread reader([&] {
+        for (int i = 0; i < 300 && !ended.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        char sink[65536];
+        while (!ended.load()) {
+            if (read(ends[0], sink, sizeof sink) > 0) emptied = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string bytes(CRT_TEXT_CHUNK + 1, 'a');
+    errno = 0;
+    const size_t written = crt_fwrite(bytes.data(), 1, bytes.size(), f);
+    const int error = errno;
+    EXPECT_NE(0, crt_ferror(f));
+    crt_fclose(f);
+    ended = true;
+    reader.join();
+    crt_set_wait_stop(had);
+    close(ends[0]);
+    EXPECT_FALSE(emptied.load()) << "the write waited for the reader";
+    EXPECT_LT(written, bytes.size());
+    EXPECT_EQ(EINTR, error);
+}
+
 TEST(CrtFile, BinaryModeMovesBytesUnchanged) {
     TempDir dir;
     std::string path = dir.File("b.bin");

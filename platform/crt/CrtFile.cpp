@@ -77,22 +77,24 @@ size_t Put(CRT_FILE* f, const void* bytes, size_t size, size_t count) {
 // Writes a chunk of a gathering file that may wait to its descriptor, as stdio
 // would (fp is unbuffered), but for a write that a signal cuts short while it
 // waits for a reader that takes no more: stdio would wait again with the rest,
-// so that a stop could not end the wait. Here the rest is written only while
-// the thread's wait stop is not set; after it, the write fails with EINTR.
+// so that a stop could not end the wait. Here each write, the first too, is
+// begun only while the thread's wait stop is not set; once it is, the write
+// fails with EINTR. (A stop signal that comes between the look at the flag and
+// the write's start leaves the write waiting: the second signal ends it.)
 // Returns the bytes written.
 size_t WriteWaiting(CRT_FILE* f, const char* bytes, size_t length) {
     const int fd = fileno_unlocked(f->fp);
     size_t done = 0;
     while (done < length) {
+        if (WaitStopped()) {
+            errno = EINTR;
+            break;
+        }
         ssize_t n = ::write(fd, bytes + done, length - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n == 0 || errno != EINTR) {
             if (n == 0) errno = EIO;
-            break;
-        }
-        if (done < length && WaitStopped()) {
-            errno = EINTR;
             break;
         }
     }
