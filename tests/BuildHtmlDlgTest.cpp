@@ -570,6 +570,28 @@ TEST_F(BuildHtmlDlgTest, MissingSourceIsAnErrorLoadingFile) {
     EXPECT_FALSE(FileExists(missing + ".htm"));
 }
 
+// A name too long for a line of a warning is shown cut in its middle, so that
+// nothing runs past the box's edge, and the whole text below it, where a line
+// breaks anywhere; Ctrl+C copies the whole text.
+TEST_F(BuildHtmlDlgTest, LongNameInAWarning) {
+    const std::string name = dir.File(std::string(130, 'n') + ".cpp");
+    ASSERT_TRUE(WriteBytes(name, "int x;\n"));
+    ASSERT_EQ(0, mkdir((name + ".htm").c_str(), 0755));
+    const std::string whole = "error writing file\n" + name + ".htm: Is a directory";
+    SelectFile(name);
+    Then(Window::MessageBox, [whole] {
+        const std::string shown = afxtest::MessageTextShown();
+        EXPECT_EQ(std::string::npos, shown.find(std::string(61, 'n'))) << shown;
+        EXPECT_NE(std::string::npos, shown.find("n\xE2\x80\xA6n")) << shown;
+        EXPECT_EQ(shown + "\n" + whole, afxtest::MessageText());
+        EXPECT_TRUE(afxtest::FitsTheScreen());
+        afxtest::CopyFromMessage();
+        EXPECT_EQ(whole, afxtest::ClipboardText());
+        afxtest::PressEscape();
+    });
+    EndWithEscape();
+}
+
 TEST_F(BuildHtmlDlgTest, EmptySourceGetsAPage) {
     std::string empty = dir.File("empty.h");
     ASSERT_TRUE(WriteBytes(empty, ""));

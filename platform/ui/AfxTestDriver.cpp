@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -24,6 +25,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -378,7 +381,10 @@ std::vector<std::string> LabelTexts() {
 
 std::string ToolTipOf(const std::string& labelText) {
     QLabel* label = FindControl<QLabel>(labelText, "label");
-    return label ? Plain(label->toolTip()) : std::string();
+    if (!label) return std::string();
+    // The text it shows, without its markup and its places to break.
+    return Plain(
+        QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText().remove(QChar(0x200B)));
 }
 
 std::string FocusedButton() {
@@ -580,6 +586,21 @@ std::string MessageText() {
     std::string text = Plain(box->text());
     if (!box->detailedText().isEmpty()) text += "\n" + Plain(box->detailedText());
     return text;
+}
+
+std::string MessageTextShown() {
+    return Plain(static_cast<QMessageBox*>(Current())->text());
+}
+
+void CopyFromMessage() {
+    for (QShortcut* shortcut : Current()->findChildren<QShortcut*>()) {
+        if (shortcut->key() == QKeySequence(QKeySequence::Copy))
+            QMetaObject::invokeMethod(shortcut, "activated");
+    }
+}
+
+std::string ClipboardText() {
+    return Plain(QGuiApplication::clipboard()->text());
 }
 
 bool FitsTheScreen() {

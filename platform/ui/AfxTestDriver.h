@@ -99,6 +99,11 @@ void CancelFileDialog();
 // The message box.
 // The text of the message box, its lines in a scrolling area too.
 std::string MessageText();
+// Only the text it shows above that area.
+std::string MessageTextShown();
+// What Ctrl+C does in the message box, when nothing of its text is selected.
+void CopyFromMessage();
+std::string ClipboardText();
 // The title of the window the current one is shown over; "" for none.
 std::string OwnerTitle();
 // True when that window is a modeless dialog of the program.

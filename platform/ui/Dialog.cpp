@@ -58,6 +58,25 @@ BaseUnits BaseUnitsOf(const QFont& font) {
 // The local files of a drop, byte for byte: the list's own escapes are undone
 // here, as the toolkit would turn a name that is not valid in the locale into
 // another.
+// A tooltip that shows text whole however long: rich text, which the toolkit
+// wraps to the screen, with a place to break in every kRunBetweenBreaks
+// characters of a run that has none of its own (a long file name).
+QString WrappedToolTip(const QString& text) {
+    constexpr int kRunBetweenBreaks = 40;
+    QString html = QStringLiteral("<p>");
+    int run = 0;
+    for (QChar c : text) {
+        html += QString(c).toHtmlEscaped();
+        if (c.isSpace() || c == QLatin1Char('/')) {
+            run = 0;
+        } else if (++run >= kRunBetweenBreaks && !c.isHighSurrogate()) {
+            html += QChar(0x200B);  // a zero-width space
+            run = 0;
+        }
+    }
+    return html + QStringLiteral("</p>");
+}
+
 std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> files;
     if (!mime) return files;
@@ -148,7 +167,7 @@ void AfxSetWindowText(QWidget* widget, const QString& text) {
             // shows on hover.
             QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
             label->setText(shown);
-            label->setToolTip(shown == text ? QString() : text);
+            label->setToolTip(shown == text ? QString() : WrappedToolTip(text));
         } else {
             label->setText(text);
         }

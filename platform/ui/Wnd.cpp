@@ -3,15 +3,21 @@
 #include "Wnd.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextEdit>
 #include <QTimerEvent>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 
 #include "PaintDC.h"
@@ -20,6 +26,38 @@
 #include "WinApp.h"
 
 namespace {
+
+// The most characters a box shows of a run with no place to break a line in
+// it (a long file name): a box is some 80 characters wide at most.
+constexpr qsizetype kLongestRunShown = 60;
+
+// text with each run longer than kLongestRunShown, between spaces and after
+// each "/" (where a line may break), cut in its middle to that length, with
+// "…" for what is left out.
+QString WithLongRunsCut(const QString& text) {
+    QString shown;
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        QString run = text.mid(start, end - start);
+        if (run.size() > kLongestRunShown) {
+            qsizetype head = kLongestRunShown / 2, tail = kLongestRunShown - head - 1;
+            // Never half of a character written in two.
+            if (run[head - 1].isHighSurrogate()) --head;
+            if (run[run.size() - tail].isLowSurrogate()) --tail;
+            run = run.left(head) + QChar(0x2026) + run.right(tail);
+        }
+        shown += run;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace() || text[i] == QLatin1Char('/')) {
+            take(i);
+            shown += text[i];
+            start = i + 1;
+        }
+    }
+    take(text.size());
+    return shown;
+}
 
 // A message posted to a window.
 class PostedMessage : public QEvent {
@@ -181,24 +219,47 @@ void CWnd::PaintFromToolkit(QPainter* painter) {
 
 int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
     // A text of more lines than a box can hold on every screen shows its first
-    // line, and the rest in a scrolling area below it, shown at once.
+    // line, and the rest in a scrolling area below it, shown at once. One with a
+    // name too long for a line of the box shows it cut in its middle, and the
+    // whole text in that area, where a line breaks anywhere.
     constexpr int kLinesShownWhole = 12;
     QMessageBox::Icon icon =
         (type & 0xF0) == MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QStringList lines = AfxToQt(text).split(QLatin1Char('\n'));
+    const QString whole = AfxToQt(text);
+    QStringList lines = whole.split(QLatin1Char('\n'));
     const bool scrolls = lines.size() > kLinesShownWhole;
-    QMessageBox box(icon, AfxToQt(caption ? caption : "Error"),
-                    scrolls ? lines.first() : lines.join(QLatin1Char('\n')), QMessageBox::Ok,
-                    widget_);
+    const QString first = scrolls ? lines.first() : whole;
+    const QString shown = WithLongRunsCut(first);
+    const bool cut = shown != first;
+    QMessageBox box(icon, QString(), shown, QMessageBox::Ok, widget_);
+    // The box is made as wide as its title: a long one (a page's path) gives
+    // way in its middle, so that the box stays within the screen.
+    QString title = AfxToQt(caption ? caption : "Error");
+    if (QScreen* screen = box.screen()) {
+        title = box.fontMetrics().elidedText(title, Qt::ElideMiddle,
+                                             screen->availableGeometry().width() / 2);
+    }
+    box.setWindowTitle(title);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // so it can be copied
-    if (scrolls) {
-        box.setDetailedText(lines.mid(1).join(QLatin1Char('\n')));
+    // Ctrl+C copies what is selected of the text, or else all of it.
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, &box, [&box, whole] {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const QString selected = label ? label->selectedText() : QString();
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? whole : selected);
+    });
+    if (scrolls || cut) {
+        box.setDetailedText(cut ? whole : lines.mid(1).join(QLatin1Char('\n')));
         for (QAbstractButton* button : box.buttons()) {
             if (box.buttonRole(button) == QMessageBox::ActionRole) button->click();
         }
-        // Room for lines of a usual length.
-        if (QTextEdit* area = box.findChild<QTextEdit*>())
-            area->setMinimumWidth(area->fontMetrics().averageCharWidth() * 80);
+        // Room for lines of a usual length, as far as the screen has it.
+        if (QTextEdit* area = box.findChild<QTextEdit*>()) {
+            int width = area->fontMetrics().averageCharWidth() * 80;
+            if (QScreen* screen = box.screen())
+                width = std::min(width, screen->availableGeometry().width() * 2 / 3);
+            area->setMinimumWidth(width);
+        }
     }
     box.exec();
     return IDOK;
