@@ -77,8 +77,8 @@ const AfxResourceTable kResources = {
     {"Build HTML", "buildhtml", BUILDHTML_VERSION, BUILDHTML_COPYRIGHT ". " BUILDHTML_LICENCE,
      "Open the Build HTML window, which writes the syntax-highlighted HTML page of a\n"
      "C or C++ source beside it, named FILE.htm. Each FILE given is converted as the\n"
-     "window opens, as if picked with Select File; a folder gives the C and C++\n"
-     "sources in it and below it."},
+     "window opens, as if picked with Select File, under the name given (no ending\n"
+     "is added); a folder gives the C and C++ sources in it and below it."},
     "Select File picks a C or C++ source and writes its syntax-highlighted HTML page "
     "beside it, named after it with .htm added. Open Page shows that page in the web "
     "browser.\n"
