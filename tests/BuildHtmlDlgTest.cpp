@@ -516,9 +516,11 @@ TEST_F(BuildHtmlDlgTest, OpenPageSaysWhenTheDesktopCannotShowThePage) {
     EXPECT_TRUE(FileExists(otherPage));
 }
 
-// A line too long for its place loses its middle, and shows whole on hover.
+// A line too long for its place loses its middle, and shows whole on hover,
+// its spaces as they stand and what would be markup as text.
 TEST_F(BuildHtmlDlgTest, LongLinesShowWholeOnHover) {
-    std::string folder = dir.File(std::string(120, 'f'));
+    std::string folder =
+        dir.File(std::string(60, 'f') + "  two  <b>&amp;  " + std::string(60, 'g'));
     ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
     ASSERT_TRUE(WriteBytes(folder + "/a.cpp", "int a;\n"));
     std::string name = "an_extremely_long_source_file_name_that_goes_on.cpp";
@@ -572,23 +574,40 @@ TEST_F(BuildHtmlDlgTest, MissingSourceIsAnErrorLoadingFile) {
 
 // A name too long for a line of a warning is shown cut in its middle, so that
 // nothing runs past the box's edge, and the whole text below it, where a line
-// breaks anywhere; Ctrl+C copies the whole text.
+// breaks anywhere; one that fits is shown as it is. Ctrl+C copies what is
+// selected, or else the whole text.
 TEST_F(BuildHtmlDlgTest, LongNameInAWarning) {
-    const std::string name = dir.File(std::string(130, 'n') + ".cpp");
-    ASSERT_TRUE(WriteBytes(name, "int x;\n"));
-    ASSERT_EQ(0, mkdir((name + ".htm").c_str(), 0755));
-    const std::string whole = "error writing file\n" + name + ".htm: Is a directory";
-    SelectFile(name);
-    Then(Window::MessageBox, [whole] {
-        const std::string shown = afxtest::MessageTextShown();
-        EXPECT_EQ(std::string::npos, shown.find(std::string(61, 'n'))) << shown;
-        EXPECT_NE(std::string::npos, shown.find("n\xE2\x80\xA6n")) << shown;
-        EXPECT_EQ(shown + "\n" + whole, afxtest::MessageText());
-        EXPECT_TRUE(afxtest::FitsTheScreen());
-        afxtest::CopyFromMessage();
-        EXPECT_EQ(whole, afxtest::ClipboardText());
-        afxtest::PressEscape();
-    });
+    const struct {
+        size_t letters;
+        bool cut;
+    } cases[] = {{30, false}, {130, true}};
+    for (const auto& c : cases) {
+        const std::string name = dir.File(std::string(c.letters, 'n') + ".cpp");
+        ASSERT_TRUE(WriteBytes(name, "int x;\n"));
+        ASSERT_EQ(0, mkdir((name + ".htm").c_str(), 0755));
+        const std::string whole = "error writing file\n" + name + ".htm: Is a directory";
+        SelectFile(name);
+        Then(Window::MessageBox, [whole, c] {
+            SCOPED_TRACE(c.letters);
+            const std::string shown = afxtest::MessageTextShown();
+            EXPECT_TRUE(afxtest::MessageFitsItsBox()) << shown;
+            EXPECT_TRUE(afxtest::FitsTheScreen());
+            if (c.cut) {
+                EXPECT_NE(std::string::npos, shown.find("n\xE2\x80\xA6n")) << shown;
+                EXPECT_EQ(shown + "\n" + whole, afxtest::MessageText());
+            } else {
+                EXPECT_EQ(whole, afxtest::MessageText());
+            }
+            afxtest::CopyFromMessage();
+            EXPECT_EQ(whole, afxtest::ClipboardText());
+            if (c.cut) {
+                afxtest::SelectInMessageArea("Is a directory");
+                afxtest::CopyFromMessage();
+                EXPECT_EQ("Is a directory", afxtest::ClipboardText());
+            }
+            afxtest::PressEscape();
+        });
+    }
     EndWithEscape();
 }
 

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextDocumentFragment>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -590,6 +591,25 @@ std::string MessageText() {
 
 std::string MessageTextShown() {
     return Plain(static_cast<QMessageBox*>(Current())->text());
+}
+
+bool MessageFitsItsBox() {
+    auto* label = Current()->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label) return false;
+    const QString text = label->text();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace() && text[i] != QLatin1Char('/')) continue;
+        if (label->fontMetrics().horizontalAdvance(text.mid(start, i - start)) > label->width())
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+void SelectInMessageArea(const std::string& text) {
+    auto* area = Current()->findChild<QTextEdit*>();
+    if (!area || !area->find(QString::fromStdString(text))) Fail("no '" + text + "' to select");
 }
 
 void CopyFromMessage() {

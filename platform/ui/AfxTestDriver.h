@@ -101,7 +101,12 @@ void CancelFileDialog();
 std::string MessageText();
 // Only the text it shows above that area.
 std::string MessageTextShown();
-// What Ctrl+C does in the message box, when nothing of its text is selected.
+// True when no run of that text without a place to break a line (between
+// spaces, after a "/") is wider than the box gives it.
+bool MessageFitsItsBox();
+// Selects the first such text in the scrolling area.
+void SelectInMessageArea(const std::string& text);
+// What Ctrl+C does in the message box.
 void CopyFromMessage();
 std::string ClipboardText();
 // The title of the window the current one is shown over; "" for none.

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTextBoundaryFinder>
 
 #include "Resources.h"
 #include "Shell.h"
@@ -55,21 +56,23 @@ BaseUnits BaseUnitsOf(const QFont& font) {
     return {(letters / 26 + 1) / 2, metrics.height()};
 }
 
-// The local files of a drop, byte for byte: the list's own escapes are undone
-// here, as the toolkit would turn a name that is not valid in the locale into
-// another.
 // A tooltip that shows text whole however long: rich text, which the toolkit
-// wraps to the screen, with a place to break in every kRunBetweenBreaks
-// characters of a run that has none of its own (a long file name).
+// wraps to the screen, its spaces kept as they stand, with a place to break
+// after every kRunBetweenBreaks characters (as the reader sees them: a letter
+// with its accents is one) of a run that has none of its own (a long file name).
 QString WrappedToolTip(const QString& text) {
     constexpr int kRunBetweenBreaks = 40;
-    QString html = QStringLiteral("<p>");
+    QString html = QStringLiteral("<p style=\"white-space:pre-wrap\">");
     int run = 0;
-    for (QChar c : text) {
-        html += QString(c).toHtmlEscaped();
-        if (c.isSpace() || c == QLatin1Char('/')) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0, next; at < text.size(); at = next) {
+        next = characters.toNextBoundary();
+        if (next < 0) next = text.size();
+        const QString character = text.mid(at, next - at);
+        html += character.toHtmlEscaped();
+        if (character.front().isSpace() || character == QLatin1String("/")) {
             run = 0;
-        } else if (++run >= kRunBetweenBreaks && !c.isHighSurrogate()) {
+        } else if (++run >= kRunBetweenBreaks) {
             html += QChar(0x200B);  // a zero-width space
             run = 0;
         }
@@ -77,6 +80,9 @@ QString WrappedToolTip(const QString& text) {
     return html + QStringLiteral("</p>");
 }
 
+// The local files of a drop, byte for byte: the list's own escapes are undone
+// here, as the toolkit would turn a name that is not valid in the locale into
+// another.
 std::vector<std::string> LocalFiles(const QMimeData* mime) {
     std::vector<std::string> files;
     if (!mime) return files;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -27,26 +28,15 @@
 
 namespace {
 
-// The most characters a box shows of a run with no place to break a line in
-// it (a long file name): a box is some 80 characters wide at most.
-constexpr qsizetype kLongestRunShown = 60;
-
-// text with each run longer than kLongestRunShown, between spaces and after
-// each "/" (where a line may break), cut in its middle to that length, with
-// "…" for what is left out.
-QString WithLongRunsCut(const QString& text) {
+// text with each run between spaces and after each "/" (where a line may
+// break) that is wider than width, as metrics measure it, cut in its middle to
+// that width, with "…" for what is left out.
+QString WithLongRunsCut(const QString& text, const QFontMetrics& metrics, int width) {
     QString shown;
     qsizetype start = 0;
     auto take = [&](qsizetype end) {
-        QString run = text.mid(start, end - start);
-        if (run.size() > kLongestRunShown) {
-            qsizetype head = kLongestRunShown / 2, tail = kLongestRunShown - head - 1;
-            // Never half of a character written in two.
-            if (run[head - 1].isHighSurrogate()) --head;
-            if (run[run.size() - tail].isLowSurrogate()) --tail;
-            run = run.left(head) + QChar(0x2026) + run.right(tail);
-        }
-        shown += run;
+        // Cut between the characters a reader sees, a letter with its accents one.
+        shown += metrics.elidedText(text.mid(start, end - start), Qt::ElideMiddle, width);
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isSpace() || text[i] == QLatin1Char('/')) {
@@ -229,9 +219,18 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
     QStringList lines = whole.split(QLatin1Char('\n'));
     const bool scrolls = lines.size() > kLinesShownWhole;
     const QString first = scrolls ? lines.first() : whole;
-    const QString shown = WithLongRunsCut(first);
+    QMessageBox box(icon, QString(), QString(), QMessageBox::Ok, widget_);
+    box.setTextFormat(Qt::PlainText);  // a name may hold "<" and "&"
+    // A box's text is at most half the screen wide, and never more than 500
+    // pixels, as the toolkit lays it out; a little is kept to spare.
+    int width = 500;
+    if (QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const QString shown =
+        WithLongRunsCut(first, label ? label->fontMetrics() : box.fontMetrics(), width * 9 / 10);
     const bool cut = shown != first;
-    QMessageBox box(icon, QString(), shown, QMessageBox::Ok, widget_);
+    box.setText(shown);
     // The box is made as wide as its title: a long one (a page's path) gives
     // way in its middle, so that the box stays within the screen.
     QString title = AfxToQt(caption ? caption : "Error");
@@ -241,11 +240,16 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
     }
     box.setWindowTitle(title);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);  // so it can be copied
-    // Ctrl+C copies what is selected of the text, or else all of it.
+    // Ctrl+C copies what is selected of the text, in the scrolling area or
+    // above it, or else all of it.
     QShortcut copy(QKeySequence::Copy, &box);
     QObject::connect(&copy, &QShortcut::activated, &box, [&box, whole] {
+        QString selected;
+        if (auto* area = box.findChild<QTextEdit*>(); area && area->isVisible())
+            selected = area->textCursor().selectedText().replace(QChar::ParagraphSeparator,
+                                                                 QLatin1Char('\n'));
         auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        const QString selected = label ? label->selectedText() : QString();
+        if (selected.isEmpty() && label) selected = label->selectedText();
         QGuiApplication::clipboard()->setText(selected.isEmpty() ? whole : selected);
     });
     if (scrolls || cut) {
