@@ -734,10 +734,11 @@ TEST_F(BuildHtmlDlgTest, DropFiles) {
 }
 
 // A dropped file may be named by any form of a local file's address: with no
-// host, as some programs write it, with this machine's, or with an empty one.
+// host, as some programs write it, with this machine's, or with an empty one,
+// its scheme and host in any case.
 TEST_F(BuildHtmlDlgTest, DropFileAddresses) {
-    for (const std::string& address :
-         {"file:" + source, "file://localhost" + source, "file://" + source}) {
+    for (const std::string& address : {"file:" + source, "file://localhost" + source,
+                                       "file://" + source, "FILE://LocalHost" + source}) {
         ThenWhen(Window::Dialog, Idle, [&, address] {
             unlink((source + ".htm").c_str());
             afxtest::DropUris({address});

@@ -88,7 +88,8 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
     if (!mime) return files;
     for (QByteArray line : mime->data(QStringLiteral("text/uri-list")).split('\n')) {
         line = line.trimmed();
-        if (!line.startsWith("file:")) continue;
+        // The scheme and the host are the same in any case.
+        if (line.left(5).toLower() != "file:") continue;
         QByteArray path = line.mid(5);
         // "file:/path" names no host, as some programs write it; "file://host/path"
         // names one, which must be this machine.
@@ -96,9 +97,9 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
             const QByteArray rest = path.mid(2);
             const qsizetype slash = rest.indexOf('/');
             if (slash < 0) continue;
-            const QByteArray host = rest.left(slash);
+            const QByteArray host = rest.left(slash).toLower();
             if (!host.isEmpty() && host != "localhost" &&
-                host != QSysInfo::machineHostName().toUtf8()) {
+                host != QSysInfo::machineHostName().toLower().toUtf8()) {
                 continue;
             }
             path = rest.mid(slash);
