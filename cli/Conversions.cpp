@@ -301,12 +301,11 @@ std::string PageUnder(const std::string& folder, const Task& task) {
 // is never up to date: converting it says what it is. Nor is an empty file,
 // as a power cut may leave a page: a page always holds at least its frame.
 bool PageIsNewer(const std::string& source, const std::string& page) {
-    std::error_code e1, e2;
-    if (!fs::is_regular_file(fs::status(page, e2))) return false;
-    if (fs::file_size(page, e2) == 0 || e2) return false;
-    auto sourceTime = fs::last_write_time(source, e1);
-    auto pageTime = fs::last_write_time(page, e2);
-    return !e1 && !e2 && pageTime > sourceTime;
+    struct stat s, p;
+    if (stat(page.c_str(), &p) != 0 || !S_ISREG(p.st_mode) || p.st_size == 0) return false;
+    if (stat(source.c_str(), &s) != 0) return false;
+    return p.st_mtim.tv_sec != s.st_mtim.tv_sec ? p.st_mtim.tv_sec > s.st_mtim.tv_sec
+                                                : p.st_mtim.tv_nsec > s.st_mtim.tv_nsec;
 }
 
 // A progress line goes only to a terminal, and only where it would neither
